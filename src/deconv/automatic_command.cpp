@@ -99,7 +99,7 @@ const command_table<automatic_arguments>& automatic_table() {
 
 void refuse(analysis_context& context, const std::string& text) {
   context.log(text);
-  context.box(kButtonsOk, kIconExclamation, text, "Quillotan");
+  context.fail(text, "Quillotan");
 }
 
 // Takes the settings and model the command runs with: replayed from its
@@ -165,15 +165,17 @@ void take_result(deconv_state& s, const quillotan_result& result, bool replayed)
     s.unconverged_model = result.unconverged_model;
     s.bars.first_refresh = true;
   }
-  if (result.end == quillotan_end::kModelError) s.results_listed = 0;
+  if (result.end == quillotan_end::kModelError) {
+    s.results_listed = 0;
+    s.context->fail("Quillotan: the model could not be evaluated at the start of the analysis");
+  }
   if (result.end == quillotan_end::kVeryBadInitialValues) {
     s.context->box(kButtonsOk, kIconInformation, "You should start with the Prelumen Option!",
                    "Very Bad Initial Values");
   }
   if (result.end == quillotan_end::kFailed) {
-    s.context->box(kButtonsOk, kIconExclamation,
-                   "The automatic analysis ended without a result to store: the log and the listing say why.",
-                   "Quillotan");
+    s.context->fail("The automatic analysis ended without a result to store: the log and the listing say why.",
+                    "Quillotan");
   }
   if (result.end == quillotan_end::kParameterLimit && !replayed) {
     s.context->box(kButtonsOk, kIconExclamation,

@@ -141,7 +141,7 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   if (!error.empty()) {
     s.copy.has_results = false;
     s.context->log(error);
-    s.context->box(kButtonsOk, kIconExclamation, error, "Read Answer File");
+    s.context->fail(error, "Read Answer File");
     return resume::kRefresh;
   }
   apply_answer_file_model(model, s.copy.record);

@@ -123,9 +123,31 @@ pulse_answer ask_pulse_question(analysis_context& context, const pulse_question&
                                words.title, 1));
 }
 
+namespace {
+
+// False for a caution about results the calculation still delivered: pulses
+// fitted outside the data are stored with the fit, the listing says which.
+bool fails_the_step(calculation_failure_kind kind) {
+  switch (kind) {
+    case calculation_failure_kind::kPulsesOutsideData:
+      return false;
+    case calculation_failure_kind::kAnswerFileNotWritten:
+    case calculation_failure_kind::kFitOutputsNotWritten:
+    case calculation_failure_kind::kFitRefused:
+    case calculation_failure_kind::kNothingToFit:
+    case calculation_failure_kind::kRefitNotReplaced:
+    case calculation_failure_kind::kRefitRefused:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void tell_failure(analysis_context& context, const calculation_failure& failure) {
   const box_words words = words_of(failure);
   context.box(kButtonsOk, kIconExclamation, words.text, words.title);
+  if (fails_the_step(failure.kind)) context.fail(words.title + ": " + words.text);
 }
 
 void write_notices(analysis_context& context, std::vector<calculation_notice>& notices) {

@@ -25,7 +25,9 @@ std::string words_of(fit_refusal refusal);
 // or Yes/No/Cancel when Cancel is offered, Yes the default.
 pulse_answer ask_pulse_question(analysis_context& context, const pulse_question& question);
 
-// The failure told in a box with an OK button.
+// The failure told in a box with an OK button and recorded as the step's
+// (pulses fitted outside the data, a caution about a fit that was made, are
+// only told).
 void tell_failure(analysis_context& context, const calculation_failure& failure);
 
 // The notices in their order: each log line into the session log, each

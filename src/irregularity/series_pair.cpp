@@ -46,7 +46,7 @@ bool lacks_two_series(analysis_context& context, const std::string& analysis) {
 }
 
 void refuse_series(analysis_context& context, const std::string& first_part, const std::string& second_part) {
-  context.box(kButtonsOk, kIconExclamation, first_part + "\r" + second_part, "Please select new data sets.");
+  context.fail(first_part + "\r" + second_part, "Please select new data sets.");
 }
 
 bool series_match(analysis_context& context, const series_copy& a, const series_copy& b, const std::string& analysis) {

@@ -78,7 +78,7 @@ void program_driver::fail_calculate(int error) {
   copy_.has_results = false;
   context().log(texts_.name + (cancelled ? " CANCELLED BY THE USER" : " ERROR"));
   if (cancelled) return;
-  fail_step(texts_.name + " failed: the session log names the cause above; nothing was calculated");
+  context().fail(texts_.name + " failed: the session log names the cause above; nothing was calculated");
   // What went wrong after the program's run (its answer file or listing
   // unreadable) was only logged.
   if (context().boxes_asked() == boxes_before_run_) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include "platform/files.h"
 #include "session/core/session.h"
@@ -46,6 +47,8 @@ struct held_session_files {
   bool command_file_failed = false;
   bool log_file_failed = false;
   bool output_file_failed = false;  // a file the session wrote for its user
+  // Those failed writes that the run has not yet judged as its step's.
+  std::vector<std::string> unjudged_write_failures;
 };
 
 // The session's files, its busy marker and the temp folder as the session
@@ -172,7 +175,10 @@ std::string last_command_file_line() {
 void note_failed_write(const std::string& path, const std::string& cause) {
   WRITE_LOG_LINE("WRITE FAILED " + path + ": " + cause);
   held_files().output_file_failed = true;
+  held_files().unjudged_write_failures.push_back(path + " could not be written: " + cause);
 }
+
+std::vector<std::string> take_write_failures() { return std::exchange(held_files().unjudged_write_failures, {}); }
 
 bool write_file_noting_failure(const std::string& path, const std::string& text, file_durability durability) {
   if (write_file_atomically(path, text, durability)) return true;

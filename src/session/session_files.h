@@ -40,6 +40,9 @@ bool session_file_write_failed();
 void report_failed_write(const std::string& path, const std::string& cause = last_write_failure());
 // The same without the box, for a caller that shows its own.
 void note_failed_write(const std::string& path, const std::string& cause = last_write_failure());
+// The failed writes noted since the last call, each as its cause: the run
+// judges them as failures of the step that wrote.
+std::vector<std::string> take_write_failures();
 // Writes the whole text through an atomic_file_writer of the durability; a
 // failure is noted (note_failed_write: the log names the file and the cause,
 // the session ends as failed). For the files the session writes in the temp

@@ -27,7 +27,8 @@ namespace tervalix {
 
 // Marks the session as failed: when it ends, the process exits with status 1
 // instead of 0, so that whoever ran a command file learns that its run went
-// wrong.
+// wrong. A step's failure reaches it only through the run's record of the
+// step (fail_step).
 void note_failed_run();
 bool run_failed();
 

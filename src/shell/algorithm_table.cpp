@@ -94,6 +94,7 @@ int HANDLE_ALGORITHM_CHOICE(int& /*event_type*/, Event& event_message, std::stri
       WRITE_LOG_LINE("BATCH " + kMenuName + " COMMAND IGNORED!");
       WRITE_LOG_LINE("  " + trim_right(command_text));
       WRITE_LOG_LINE("  at " + last_command_line_place());
+      fail_step(kMenuName + " " + trim(command_text.substr(kMenuName.size())) + ": no analysis has this key");
       return 0;
     }
     // A history begins with the record of the selection its session made at

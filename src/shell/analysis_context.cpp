@@ -6,6 +6,7 @@
 #include "platform/questions.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "shell/command_files.h"
 
 namespace tervalix {
 
@@ -21,6 +22,13 @@ int analysis_context::box(ButtonSet buttons, BoxIcon icon, const std::string& te
 }
 
 int analysis_context::boxes_asked() const { return message_boxes_asked(); }
+
+void analysis_context::fail(const std::string& text, const std::string& title) {
+  box(kButtonsOk, kIconExclamation, text, title);
+  fail(title + ": " + text);
+}
+
+void analysis_context::fail(const std::string& cause) { fail_step(cause); }
 
 int analysis_context::set_count() const { return DATA_SET_COUNT(); }
 

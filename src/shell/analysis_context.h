@@ -30,6 +30,11 @@ class analysis_context {
           int default_button = 0);
   // The boxes asked in the session so far (a step that asked none can tell).
   int boxes_asked() const;
+  // The step failed: a box tells the user why, and the failure is recorded
+  // for the run to judge (the run goes on; its exit status tells).
+  void fail(const std::string& text, const std::string& title);
+  // The same, told only by the cause recorded (the step told the user already).
+  void fail(const std::string& cause);
 
   // The data store: the number of sets, the current one (0 when none is
   // loaded), a set made current (false when there is no such set), a set's

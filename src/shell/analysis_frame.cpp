@@ -409,8 +409,9 @@ void tell_if_stored_set_unusable(const working_copy& copy) {
 
 bool store_copy(const working_copy& copy) {
   if (!PUT_DATA_SET_RECORD(copy.set, record_to_store(copy)) || !PUT_DATA_SET_POINTS(copy.set, copy.points)) {
-    message_box(kButtonsOk, kIconExclamation, "The results could not be stored: the data set has changed.",
-                "Store Results");
+    const std::string text = "The results could not be stored: the data set has changed.";
+    message_box(kButtonsOk, kIconExclamation, text, "Store Results");
+    fail_step("STORE_RESULTS: " + text);
     return false;
   }
   WRITE_LOG_LINE("Current Results Stored");

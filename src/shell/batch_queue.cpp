@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <optional>
-#include <regex>
 #include <tuple>
 
 #include "platform/busy_wait.h"
@@ -26,7 +25,6 @@
 #include "session/folders.h"
 #include "session/menu_ids.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "session/text_file_services.h"
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
@@ -72,10 +70,12 @@ bool write_run_file(const std::string& path, const std::vector<std::string>& lin
   line_filler filler("the batch file " + path);
   if (!filler.add(lines)) {
     WRITE_LOG_LINE("   " + filler.refusal());
+    fail_step("Queue: " + filler.refusal() + "; no further job is run");
     return false;
   }
   if (write_file_atomically(path, filler.text())) return true;
   WRITE_LOG_LINE("   The file " + path + " could not be written");
+  fail_step("Queue: the file " + path + " could not be written; no further job is run");
   return false;
 }
 
@@ -90,7 +90,10 @@ std::string recorded_keyword_line() {
   return settings().save_logs ? "QUEUE YES" : "QUEUE  NO";
 }
 
-void queue_error(const std::string& text) { message_box(kButtonsOk, kIconExclamation, text, "Queue Error"); }
+void queue_error(const std::string& text) {
+  message_box(kButtonsOk, kIconExclamation, text, "Queue Error");
+  fail_step("Queue: " + text);
+}
 
 // ---- The dialog ----
 
@@ -201,13 +204,6 @@ std::string seconds_required(long long seconds) {
   return std::string(12, ' ') + trim(format_values("(F10.2)", static_cast<double>(seconds))) + " sec. required";
 }
 
-// A line in which the program reports a problem: a warning or stop nobody
-// saw ("*** "), or a line that begins with an ERROR or a ... FAILED report.
-bool reports_problem(const std::string& line) {
-  static const std::regex problem(R"(^\s*(\*\*\*|[A-Za-z ]*\b(ERROR|FAILED)\b))");
-  return std::regex_search(line, problem);
-}
-
 // Reads the job's log; deletes a generated log afterwards.
 job_log_reading read_job_log(const std::string& job_log, bool template_names_log) {
   const job_log_reading reading = READ_JOB_LOG(job_log);
@@ -238,14 +234,16 @@ void append_job_log(const std::string& job_log) {
   if (outcome == bounded_read::kTooLarge) WRITE_LOG_LINE("   " + bounded_read_refusal(outcome, job_log, kJobLogBound));
 }
 
-// Why a finished job counts as failed; "" when it did not fail.
+// Why a finished job counts as failed; "" when it did not fail. The job's
+// program judged its own steps: its exit status says whether one failed, and
+// its log names the first that did.
 std::string job_failure(const ProcessResult& result, const job_log_reading& log) {
   std::vector<std::string> reasons;
   if (!result.started) reasons.push_back("it could not be started (" + result.error + ")");
   else if (result.exit_code != 0) reasons.push_back("it ended with status " + std::to_string(result.exit_code));
   if (!log.found) reasons.push_back("its log is missing");
   else if (!log.refusal.empty()) reasons.push_back(log.refusal);
-  else if (!log.problem.empty()) reasons.push_back("its log reports: " + log.problem);
+  else if (!reasons.empty() && !log.failed_step.empty()) reasons.push_back("its log reports: " + log.failed_step);
   std::string text;
   for (const std::string& reason : reasons) text += (text.empty() ? "" : "; ") + reason;
   return text;
@@ -273,8 +271,10 @@ bool run_local_job(const queue_run& run, const std::string& job_log, bool templa
     WRITE_LOG_LINE(kJobAbortedLine);
     return false;
   }
-  if (const std::string failure = job_failure(result, log); !failure.empty())
+  if (const std::string failure = job_failure(result, log); !failure.empty()) {
     WRITE_LOG_LINE("   The job failed: " + failure);
+    fail_step("Queue: a job failed: " + failure);
+  }
   return true;
 }
 
@@ -292,6 +292,7 @@ bool queue_job(const queue_run& run, const std::string& job_name, const std::vec
   if (const std::string refusal = line_refusal(list_line, 1, "a job", "the job list " + run.job_list);
       !refusal.empty()) {
     WRITE_LOG_LINE("   " + refusal);
+    fail_step("Queue: " + refusal + "; no further job is run");
     return false;
   }
   APPEND_LINE_TO_FILE(run.job_list, list_line);
@@ -324,8 +325,9 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
     if (!refusal.empty()) {
       // The job file would hand the program that runs it lines of the
       // value's choosing: the job is not made, and the run goes on.
-      WRITE_LOG_LINE("   The job of parameter line " + std::to_string(number) + " is not run: " + refusal);
-      note_failed_run();
+      const std::string not_run = "The job of parameter line " + std::to_string(number) + " is not run: " + refusal;
+      WRITE_LOG_LINE("   " + not_run);
+      fail_step("Queue: " + not_run);
       if (run.test) return true;
       continue;
     }
@@ -370,7 +372,6 @@ void run_queue(bool test) {
         outcome != bounded_read::kRead) {
       const std::string refusal = bounded_read_refusal(outcome, name, bound);
       WRITE_LOG_LINE(refusal);
-      note_failed_run();
       return queue_error(refusal);
     }
   }
@@ -485,7 +486,8 @@ job_log_reading READ_JOB_LOG(const std::string& job_log) {
           reading.aborted = true;
           return false;
         }
-        if (reading.problem.empty() && reports_problem(line)) reading.problem = printable_excerpt(trim(line));
+        if (reading.failed_step.empty() && line.starts_with(kStepFailedLead))
+          reading.failed_step = printable_excerpt(trim(line));
         return true;
       });
   reading.found = outcome != bounded_read::kCannotOpen;

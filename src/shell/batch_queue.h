@@ -43,12 +43,13 @@ inline constexpr const char* kJobAbortedLine = "Aborted by the user";
 // What a job's log tells: whether it exists, whether the user aborted the
 // job (a line that is the program's abort line itself, kJobAbortedLine: no
 // other text of a line, and no exit status, ends the run), the first line
-// that reports a problem (masked as an error line quotes), and why a log
-// past its bound (kJobLogBound) or not a regular file was not read.
+// in which the job's run named a failed step (masked as an error line
+// quotes), and why a log past its bound (kJobLogBound) or not a regular file
+// was not read.
 struct job_log_reading {
   bool found = false;
   bool aborted = false;
-  std::string problem;
+  std::string failed_step;
   std::string refusal;
 };
 job_log_reading READ_JOB_LOG(const std::string& job_log);

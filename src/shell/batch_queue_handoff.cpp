@@ -11,6 +11,7 @@
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
+#include "shell/command_files.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_system_commands.h"
 
@@ -43,6 +44,8 @@ bool copy_with_attempts(const std::string& from, const std::string& to) {
     log_file_error(errno);
     if (attempt < kQueueCopyAttempts) pause_hundredths(kQueueCopyPauseHundredths);
   }
+  fail_step("Queue: " + from + " could not be copied to " + to + " in " + std::to_string(kQueueCopyAttempts) +
+            " attempts; no further job is run");
   return false;
 }
 
@@ -63,13 +66,16 @@ void START_BATCH_QUEUE(const std::string& job_list) {
   const ProcessResult result = run_program_painting(request, BusyWaitKind::kUntilDone);
   if (result.started) {
     if (result.exit_code != 0) {
-      WRITE_LOG_LINE("  batch_queue ended with status " + std::to_string(result.exit_code) +
-                     "; failed jobs are kept in " + batch_queue_folder() + "failed");
+      const std::string failure = "batch_queue ended with status " + std::to_string(result.exit_code) +
+                                  "; failed jobs are kept in " + batch_queue_folder() + "failed";
+      WRITE_LOG_LINE("  " + failure);
+      fail_step("Queue: " + failure);
     }
     return;
   }
   WRITE_LOG_LINE(format_values("(A,5I5)", std::string("  error ="), 1, 0, 0, 0, 0));
   WRITE_LOG_LINE("  " + result.error);
+  fail_step("Queue: batch_queue could not be started: " + result.error);
 }
 
 }  // namespace tervalix

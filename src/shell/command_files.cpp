@@ -163,13 +163,14 @@ void fail_step(const std::string& cause, step_end end, const std::string& title)
 }
 
 void judge_step_outcome() {
+  for (const std::string& cause : take_write_failures()) files().failures.push_back({cause, step_end::kRunGoesOn, ""});
   const std::vector<step_failure> failures = std::exchange(files().failures, {});
   for (const step_failure& failure : failures) {
     std::string line = failure.cause;
     for (char& c : line)  // one log line, whatever lines the box shows
       if (c == '\r' || c == '\n') c = ' ';
     const std::string place = files().stack.empty() ? std::string() : " at " + last_command_line_place();
-    WRITE_LOG_LINE("Step failed" + place + ": " + line);
+    WRITE_LOG_LINE(std::string(kStepFailedLead) + place + ": " + line);
     if (failure.end == step_end::kRunGoesOn) continue;
     end_command_file_run();
     if (!failure.title.empty()) message_box(kButtonsOk, kIconStop, failure.cause, failure.title);

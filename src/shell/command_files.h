@@ -49,6 +49,9 @@ std::string last_command_line_place();
 // would leave the lines after it acting on what the file did not mean.
 void end_command_file_run();
 
+// The words that begin the log line of a failed step.
+inline constexpr std::string_view kStepFailedLead = "Step failed";
+
 // How a step that failed leaves the run of the command files.
 enum class step_end {
   kRunGoesOn,  // named in the log and counted; the lines after it still run

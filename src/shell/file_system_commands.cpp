@@ -24,7 +24,6 @@
 #include "numeric_text/text_utils.h"
 #include "session/folders.h"
 #include "session/session_files.h"
-#include "session/termination.h"
 #include "shell/command_files.h"
 #include "shell/command_interpreter.h"
 #include "shell/file_name_gate.h"
@@ -258,26 +257,22 @@ void run_delete(std::string arguments) {
 // killed meanwhile; the script is in the kill list for a session that a
 // signal ends meanwhile.
 void run_dos_line(const std::string& command_text) {
+  const auto dos_failed = [](const std::string& cause) {
+    WRITE_LOG_LINE("DOS: " + cause);
+    fail_step("DOS: " + cause);
+  };
   const held_private_folder folder(TEMP_FOLDER(), kCommandScriptFolderPrefix);
-  if (folder.path().empty()) {
-    WRITE_LOG_LINE("DOS: no folder for the script could be made in " + TEMP_FOLDER());
-    return;
-  }
+  if (folder.path().empty()) return dos_failed("no folder for the script could be made in " + TEMP_FOLDER());
   const std::string script = folder.path() + RANDOM_NAME_20() + ".bat";
   // The line passes the filler: a line end, NUL or other control character
   // would hand the shell lines the line does not show.
   const std::string line = trim_right(argument_text(command_text, 5));
   if (const std::string refusal = line_refusal(line, 1, "the DOS command", "the DOS script " + script);
       !refusal.empty()) {
-    WRITE_LOG_LINE("DOS: " + refusal);
-    note_failed_run();
-    return;
+    return dos_failed(refusal);
   }
   WRITE_KILL_FILE_LINE(script);
-  if (!write_new_file(script, line + "\nexit\n")) {
-    WRITE_LOG_LINE("DOS: the script " + script + " could not be written");
-    return;
-  }
+  if (!write_new_file(script, line + "\nexit\n")) return dos_failed("the script " + script + " could not be written");
   record_and_log(trim_right(command_text));
   // The user works in the script's terminal: the windows keep painting and
   // take no command until it ends.

@@ -25,9 +25,11 @@ namespace tervalix {
 
 namespace {
 
-// What a print or an export of the graph met, told in its box.
+// What a print or an export of the graph met, told in its box: the step failed.
 void show_problem(const std::optional<graph_export_problem>& problem) {
-  if (problem) message_box(kButtonsOk, problem->icon, problem->words.text, problem->words.title);
+  if (!problem) return;
+  message_box(kButtonsOk, problem->icon, problem->words.text, problem->words.title);
+  fail_step(problem->words.title + ": " + problem->words.text);
 }
 
 void save_graph_ascii(const std::string& name) {

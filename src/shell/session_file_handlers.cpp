@@ -41,8 +41,10 @@ const session_file_commands kSessionFiles[] = {
 
 void save_session_file_as(const session_file_commands& file, const std::string& name) {
   if (output_name_refused(file.rename_keyword, name)) return;
-  if (const std::optional<box_words> refusal = file.save_as(name))
+  if (const std::optional<box_words> refusal = file.save_as(name)) {
     message_box(kButtonsOk, kIconExclamation, refusal->text, refusal->title);
+    fail_step(std::string(file.rename_keyword) + ": " + refusal->text);
+  }
   WRITE_COMMAND_FILE_LINE(std::string(file.rename_keyword) + " " + name_for_history(name));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "numeric_text/edit_format.h"
 #include "numeric_text/text_utils.h"
+#include "shell/command_files.h"
 #include "session/session_files.h"
 
 namespace tervalix {
@@ -261,6 +262,7 @@ void WRITE_SPREADSHEET_PLOT(const data_set_record& record, const std::vector<dat
   std::string name = session_files().graphics_file;
   if (!write_file_atomically(name, text, kGraphicsFileDurability)) {
     WRITE_LOG_LINE("*** The spreadsheet's graph could not be written to " + name);
+    fail_step("The spreadsheet's graph could not be written to " + name);
     return;
   }
   int failed = 0;

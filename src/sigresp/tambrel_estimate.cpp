@@ -274,8 +274,9 @@ bool convert_starting_values(analysis_context& context, SR_PARAMETERS& table) {
                                      table.constrained_value[k]))
       continue;
     const std::string name = trim_right(table.name[k]);
-    context.box(kButtonsOk, kIconInformation, name + " must be greater than 0.00001 \r" + kSecondLines[type],
-                "Cannot fit to " + name, 1);
+    context.box(kButtonsOk, kIconInformation,
+                name + " must be greater than 0.00001 \r" + kSecondLines[type], "Cannot fit to " + name, 1);
+    context.fail("Cannot fit to " + name + ": " + name + " must be greater than 0.00001");
     return false;
   }
   return true;
@@ -327,11 +328,15 @@ void tambrel_estimate(sr_state& s, analysis_context& context, const driver_event
   // The values are taken: the grid may now show any value the fit reaches.
   for (int r = 1; r <= kTambrelDialog.grid_rows(kGrid); ++r)
     kTambrelDialog.set_grid_cell_range(kGrid, 1, r, -1.0E300, 1.0E300);
-  if (rebuild_tambrel_model(s, context, tambrel_chain::kRecopy) != nullptr) return;
+  if (const tambrel_step* failed = rebuild_tambrel_model(s, context, tambrel_chain::kRecopy)) {
+    context.fail(std::string("Tambrel: ") + failed->estimate_label + ", nothing was fitted");
+    return;
+  }
   if (s.n_used == 0) {
     // Nothing to compare the model with: no range of rows to fit.
     context.box(kButtonsOk, kIconInformation, "The response has no usable data\rin the range of the model.",
                 "No usable data", 1);
+    context.fail("Tambrel: the response has no usable data in the range of the model, nothing was fitted");
     return;
   }
   show_engine_options(s);
@@ -350,6 +355,7 @@ void tambrel_estimate(sr_state& s, analysis_context& context, const driver_event
   RUN_FIT(context, kFitFields, fit, problem, outcome, &listing);
   write_estimated_parameters(listing, grid_lines(s));
   show_fit_outcome(fit.settings, outcome);
+  if (outcome.error) context.fail("Tambrel: Error in Fit");
   SR_RUNS_TEST({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   SR_RESIDUAL_ACF({s.residuals.data(), static_cast<std::size_t>(s.n_used)}, &listing);
   write_file_noting_failure(s.listing_file, listing.str(), kListingDurability);

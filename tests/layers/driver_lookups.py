@@ -21,7 +21,7 @@ ANALYSIS_FOLDERS = ('analyses', 'deconv', 'irregularity', 'pulsedetect', 'rhythm
 
 # What the context offers in their place: log, log_file, box, boxes_asked,
 # set_count, current_set, select_set, record, points, handle, put_parameters,
-# random, folder and system_folder.
+# random, folder, system_folder and fail.
 LOOKUPS = (
     'WRITE_LOG_LINE', 'APPEND_FILE_TO_LOG',
     'message_box', 'message_boxes_asked',
@@ -30,7 +30,7 @@ LOOKUPS = (
     'program_generator', 'UNIFORM_RANDOM', 'uniform_random_float', 'seed_random', 'SEED_RANDOM_FROM_CLOCK',
     'save_random_state', 'restore_random_state',
     'WORKING_FOLDER', 'SYSTEM_FOLDER',
-    'current_session',
+    'current_session', 'fail_step', 'end_run_after_failed_step',
 )
 CALL = re.compile(r'\b(' + '|'.join(LOOKUPS) + r')\s*\(|\b(session_part)\s*<')
 

@@ -37,8 +37,15 @@ const std::string kBin = TERVALIX_BIN_DIR;
 struct queue_root : testing_shell::program_root {
   queue_root() { fs::create_symlink(kBin + "/tervalix", root / "tervalix"); }
 
-  void run(const std::string& command_file, const std::vector<std::string>& environment = {}) const {
-    run_command_file(command_file, environment, (root / "tervalix").string(), 300);
+  // The run must end within its limit with the exit status given: 1 when a
+  // job, or another step, failed.
+  void run(const std::string& command_file, const std::vector<std::string>& environment = {},
+           int exit_code = 0) const {
+    const ProcessResult result =
+        run_program_file({"-@", data(command_file).string()}, environment, (root / "tervalix").string(), 300);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << command_file;
+    EXPECT_EQ(result.exit_code, exit_code) << command_file;
   }
 };
 
@@ -91,7 +98,7 @@ TEST(BatchQueueRun, OnlyTheProgramsAbortLineInAJobsLogEndsTheRun) {
   write_text(program.data("jobs.par"), "j1\n\"Aborted by the user\"\nj3\n");
   write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "queue.log\nQueue\n" + data + "abort.tpl\n" + data +
                                           "jobs.par\nEXIT\n");
-  program.run("run.bat");
+  program.run("run.bat", {}, 1);
   EXPECT_TRUE(fs::exists(program.data("j1.log")));
   EXPECT_TRUE(fs::exists(program.data("Aborted by the user.log")));
   EXPECT_TRUE(fs::exists(program.data("j3.log"))) << read_text(program.data("Aborted by the user.log"));
@@ -125,7 +132,7 @@ TEST(BatchQueueRun, ALogLeftByAnEarlierRunIsNotScanned) {
   write_text(program.data("jobs.par"), data + "exit.bat\n" + data + "exit.bat\n");
   write_text(program.data("run.bat"), "Queue\n" + data + "early.tpl\n" + data + "jobs.par\nSAVE_AS_LOG " + data +
                                           "queue.log\nEXIT\n");
-  program.run("run.bat");
+  program.run("run.bat", {}, 1);  // a job that leaves no log failed
   const auto log = read_lines(program.data("queue.log"));
   EXPECT_FALSE(testing_shell::contains(log, "Aborted by the user"));
   const std::regex required(" {12}[0-9]+\\.00 sec\\. required");
@@ -164,16 +171,18 @@ TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
   const ProcessResult result = run_program(request);
   ASSERT_TRUE(result.started) << result.error;
   ASSERT_FALSE(result.timed_out) << "a job waited for an answer";
+  EXPECT_EQ(result.exit_code, 1);
 
   const auto log = read_lines(program.data("queue.log"));
   std::vector<std::string> failures;
   for (const std::string& line : log)
     if (line.rfind("   The job failed: ", 0) == 0) failures.push_back(line);
   ASSERT_EQ(failures.size(), 2u);
-  // The failed read ends the job with status 1, and the reader's box about the
-  // bad line, which nobody saw, is in the job's log.
-  EXPECT_EQ(failures[0].rfind("   The job failed: it ended with status 1; its log reports: *** Native Mode Read Error "
-                              "Reading ",
+  // The failed read ends the job with status 1, and the job's log names the
+  // step that failed.
+  EXPECT_EQ(failures[0].rfind("   The job failed: it ended with status 1; its log reports: Step failed at line 1 of "
+                              "command file " +
+                                  data + "warned.bat: ",
                               0),
             0u)
       << failures[0];
@@ -182,6 +191,48 @@ TEST(BatchQueueRun, FailedLocalJobsAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& line) { return std::regex_match(line, required); }),
             3);
   EXPECT_TRUE(fs::exists(program.data("good.csv")));
+}
+
+// A job is judged by its program's own judgement of its steps, its exit
+// status: a job whose read succeeded though the reader showed a box (a
+// column title it could not take) did not fail, and one whose read failed
+// did, and is a failed step of the run, whose status tells of it.
+TEST(BatchQueueRun, AJobFailsWhenOneOfItsStepsFailedAndOnlyThen) {
+  struct batch_case {
+    const char* parameters;
+    int exit_code;
+    std::size_t failed_jobs;
+  };
+  const batch_case kCases[] = {{"warned.dat\n", 0, 0}, {"warned.dat\nmissing.dat\n", 1, 1}};
+  for (const batch_case& c : kCases) {
+    SCOPED_TRACE(c.parameters);
+    queue_root program;
+    const std::string data = program.data("").string();
+    std::string warned = "!header_x(9) = minutes\n";
+    for (const std::string& line : read_lines(fs::path(TERVALIX_SOURCE_DIR) / "examples" / "subject01.dat"))
+      warned += line + "\n";
+    write_text(program.data("warned.dat"), warned);
+    write_text(program.data("read.tpl"), "READ_NATIVE " + data + "%1\n");
+    write_text(program.data("jobs.par"), c.parameters);
+    write_text(program.data("run.bat"), "SAVE_AS_LOG " + data + "queue.log\nQueue\n" + data + "read.tpl\n" + data +
+                                            "jobs.par\nEXIT\n");
+    program.run("run.bat", {}, c.exit_code);
+    const auto log = read_lines(program.data("queue.log"));
+    std::vector<std::string> failures;
+    for (const std::string& line : log)
+      if (line.rfind("   The job failed: ", 0) == 0) failures.push_back(line);
+    ASSERT_EQ(failures.size(), c.failed_jobs);
+    if (c.failed_jobs == 0) continue;
+    EXPECT_NE(failures[0].find("its log reports: Step failed at line 1 of command file "), std::string::npos)
+        << failures[0];
+    EXPECT_NE(failures[0].find("missing.dat"), std::string::npos) << failures[0];
+    const std::string judged = "run.bat: Queue: a job failed: " + failures[0].substr(19);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const std::string& line) {
+                              return line.starts_with("Step failed at line ") && line.ends_with(judged);
+                            }),
+              1);
+  }
 }
 
 // A queue folder with the program copy the queue job files take, holding the
@@ -198,8 +249,9 @@ struct queued_jobs {
     write_text(program.data("jobs.tpl"), template_lines);
     write_text(program.data("jobs.par"), parameter_lines);
     write_text(program.data("run.bat"), "QUEUE  NO batch\n" + data + "jobs.tpl\n" + data + "jobs.par\nEXIT\n");
-    // No runner lies in this root: the jobs stay in the queue folder.
-    program.run("run.bat", {"BATCH_QUEUE=" + queue.string()});
+    // No runner lies in this root: the jobs stay in the queue folder, and the
+    // runner that could not be started failed the run.
+    program.run("run.bat", {"BATCH_QUEUE=" + queue.string()}, 1);
     std::string list;
     for (const std::string& name : list_files(queue.string(), "BQ_*_.bat")) list += "!\"" + name + "\"\n";
     write_text(job_list, list);

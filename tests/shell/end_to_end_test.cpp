@@ -84,7 +84,9 @@ TEST(EndToEnd, AlgorithmOptionsAndCommands) {
   write_text(program.data("s.bat"),
              "SAVE_AS_CMD algorithm_session.bat\nSAVE_AS_LOG algorithm_session.log\n"
              "Algorithm Deconv\nalgorithm Cosine\nAlgorithm cosine\nEXIT\n");
-  EXPECT_EQ(program.run({"-Pulse", "-Cosine", "-@", program.data("s.bat").string()}), 0);
+  // "Algorithm cosine" names no analysis (keys keep their case): the step
+  // fails, and the run goes on.
+  EXPECT_EQ(program.run({"-Pulse", "-Cosine", "-@", program.data("s.bat").string()}), 1);
 
   const std::vector<std::string> commands = {
       "!cmd file = <ROOT>/data/s.bat", "Algorithm Pulse", "SAVE_AS_CMD algorithm_session.bat",

@@ -77,6 +77,20 @@ void write_nested_files(const failing_root& r) {
     write_text(r.data("nest" + std::to_string(level) + ".bat"), "@nest" + std::to_string(level + 1) + ".bat\n");
 }
 
+// Six razevir samples: too few for runs of four points on each side, and,
+// all at one concentration, nothing an entropy or a fit can measure.
+void write_short_series(const failing_root& r) {
+  std::string rising = "!HANDLE = razevir_six\n";
+  std::string flat = "!HANDLE = razevir_flat\n";
+  for (int k = 0; k < 6; ++k) {
+    const std::string rest = " 0.2 " + std::to_string(10 * k) + " 2 -1.E35 -1.E35 -1.E35\n";
+    rising += std::to_string(2.0 + 0.3 * (k % 3)) + rest;
+    flat += "2.0" + rest;
+  }
+  write_text(r.data("razevir_six.dat"), rising);
+  write_text(r.data("razevir_flat.dat"), flat);
+}
+
 const failed_step kSteps[] = {
     {"a read of a missing file", "READ_NATIVE missing.dat", "The data file missing.dat does not exist.",
      run_after::kEnds},
@@ -132,6 +146,18 @@ const failed_step kSteps[] = {
      "BOOKS: no data set is loaded", run_after::kGoesOn},
     {"WRITE_NATIVE of a name with a NUL", "WRITE_NATIVE nul\0name.dat"sv,
      "holds a line break or another", run_after::kGoesOn},
+    {"a Gantrelo run that finds no runs",
+     "READ_NATIVE razevir_six.dat\nAlgorithm Gantrelo\nCLUSTER_CALCULATE\n4\n4\n2\n2\n0\n45\n4",
+     "Gantrelo failed: The series has fewer points", run_after::kGoesOn, write_short_series},
+    {"ApEn of a flat series", "READ_NATIVE razevir_flat.dat\nAlgorithm ApEn\nAPEN_CALCULATE\n0\n1\n0.2\n100",
+     "ApEn cannot use the data set razevir_flat", run_after::kGoesOn, write_short_series},
+    {"Quillotan of a flat series",
+     "READ_NATIVE razevir_flat.dat\nAlgorithm Quillotan\nDECON_automatic\n0.05\n1\n0.02\n1\n5\n1\n1\n60",
+     "Every point in use has the same concentration", run_after::kGoesOn, write_short_series},
+    {"an answer file that is missing", "Algorithm Deconv\nDECON_BST_FROM_FILE\nmissing.bst",
+     "Read Answer File: The answer file \"missing.bst\" cannot be read.", run_after::kGoesOn},
+    {"an algorithm of no such key", "Algorithm Razevirometry", "Algorithm Razevirometry: no analysis has this key",
+     run_after::kGoesOn},
 };
 
 TEST(FailedSteps, EveryFailingStepIsNamedAndCountedAndEndsTheRunOnlyWhereGoingOnWouldMislead) {

@@ -101,6 +101,8 @@ TEST(FailedWrites, EveryWriterKeepsTheOldFileNamesTheCauseAndFailsTheRun) {
       converter_root program;
       const failed_run run = run_writer(program, writer, failure);
       EXPECT_EQ(run.exit_code, 1);
+      // The run judged the write as the failure of the step that wrote.
+      EXPECT_NE(run.log.find("Step failed at line "), std::string::npos) << run.log;
       EXPECT_EQ(read_text(program.data("out") / writer.target), kOldText);
       EXPECT_EQ(testing_support::file_names_in(program.data("out").string()),
                 std::vector<std::string>{writer.target});

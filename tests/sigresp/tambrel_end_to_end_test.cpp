@@ -186,6 +186,49 @@ TEST(TambrelEndToEnd, ReplayedArgumentsPastTheirLimitsAreRefusedAtTheirLine) {
   }
 }
 
+// The estimate with every parameter held: nothing to fit.
+std::string without_fit_flags(const std::string& command) {
+  const std::size_t values = command.find("\n47\n") + 4;
+  std::string lines = command.substr(0, values);
+  for (std::size_t from = values; from < command.size();) {
+    const std::size_t end = command.find('\n', from);
+    std::string line = command.substr(from, end - from);
+    line.back() = '0';
+    lines += line + "\n";
+    from = end + 1;
+  }
+  return lines;
+}
+
+// A fit that cannot start, or that fails, is a failed step: the log names it,
+// the lines after it run, and the run's exit status tells.
+TEST(TambrelEndToEnd, AFitThatCannotBeMadeIsAFailedStep) {
+  struct fit_case {
+    const char* what;
+    std::string command;
+    const char* cause;
+  };
+  const fit_case kCases[] = {
+      {"a half-life of 0", estimate_command(1, "0.2 2000 5E-6", "1", "2", 0.0),
+       "Tambrel: Error Evaluating Model, nothing was fitted"},
+      {"a half-life too small to fit", estimate_command(1, "0.2 2000 5E-6", "1", "2", 1.0E-6),
+       "Cannot fit to Half_Life: Half_Life must be greater than 0.00001"},
+      {"nothing to fit", without_fit_flags(estimate_command(1)), "Tambrel: Error in Fit"},
+  };
+  for (const fit_case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    tambrel_root root;
+    write_text(root.data("run.bat"), kSessionStart + c.command + "WRITE_NATIVE after.dat\nEXIT\n");
+    EXPECT_EQ(root.run_program_file({"-@", root.data("run.bat").string()}).exit_code, 1);
+    std::vector<std::string> failed;
+    for (const std::string& line : read_lines(root.data("tambrel_session.log")))
+      if (line.starts_with("Step failed at line ")) failed.push_back(line);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0].ends_with(c.cause)) << failed[0];
+    EXPECT_TRUE(fs::exists(root.data("after.dat")));
+  }
+}
+
 // With one data set the driver only says so; the main loop hands the next
 // command to the shell before it calls the driver again.
 TEST(TambrelEndToEnd, OneDataSetIsToldOnceAndTheSessionGoesOn) {

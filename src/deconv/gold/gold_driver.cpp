@@ -159,6 +159,7 @@ void WRITE_GOLD_PLOT(const gold_state& s, analysis_context& context) {
   std::string name = session_files().graphics_file;
   if (!write_gold_plot(s, name)) {
     context.log("ERROR In GOLD_METHOD_ANALYSIS: the graph could not be written to " + name);
+    context.fail("Gold's method: the graph could not be written to " + name);
     return;
   }
   int failed = 0;
@@ -320,7 +321,7 @@ void store(gold_driver& d, analysis_context& context) {
     const std::string text = "The deconvolution of " + trim(d.copy.record.HANDLE) +
                              " has not converged, so there are no results to store.\nThe data set is unchanged.";
     context.log("ERROR In GOLD_METHOD_ANALYSIS: no converged deconvolution to store; the data set is unchanged");
-    context.box(kButtonsOk, kIconExclamation, text, kTitle);
+    context.fail(text, kTitle);
     return;
   }
   put_results_into_copy(d);

@@ -106,8 +106,7 @@ void blank_result_lines(const apen_driver& d) {
 
 void save_parameters_as_default(apen_parameters& parameters, analysis_context& context) {
   if (!write_command_defaults(apen_command(), parameters)) {
-    context.box(kButtonsOk, kIconExclamation,
-                "The defaults could not be written to\r" + defaults_file_name(kDefaultsName), "Approximate Entropy");
+    context.fail("The defaults could not be written to\r" + defaults_file_name(kDefaultsName), "Approximate Entropy");
   }
 }
 
@@ -144,10 +143,9 @@ apen_series prepared_series(const working_copy& copy, const apen_parameters& par
 bool series_varies(const working_copy& copy, analysis_context& context, const apen_series& series) {
   const double sd = apen_valid_sd(series);
   if (std::isfinite(sd) && sd > 0.0) return true;
-  context.box(kButtonsOk, kIconExclamation,
-              "ApEn cannot use the data set " + trim(copy.record.HANDLE) +
-                  ":\rits valid values are all equal (their SD is 0), and ApEn measures them against their spread.",
-              "Please select a new data set.");
+  context.fail("ApEn cannot use the data set " + trim(copy.record.HANDLE) +
+                   ":\rits valid values are all equal (their SD is 0), and ApEn measures them against their spread.",
+               "Please select a new data set.");
   return false;
 }
 
@@ -193,8 +191,7 @@ bool calculate(apen_driver& d, analysis_context& context, apen_parameters& param
     listing += " " + undefined + "\n";
   }
   if (!write_file_atomically(listing_name, listing, kListingDurability)) {
-    context.box(kButtonsOk, kIconExclamation, "The ApEn listing could not be written to\r" + listing_name,
-                "Approximate Entropy");
+    context.fail("The ApEn listing could not be written to\r" + listing_name, "Approximate Entropy");
   }
 
   store_apen_results(copy.record, results);

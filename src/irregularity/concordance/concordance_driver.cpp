@@ -111,8 +111,7 @@ void write_listing(const concordance_state& state, analysis_context& context, co
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   if (!write_file_atomically(state.listing_name, text, kListingDurability)) {
-    context.box(kButtonsOk, kIconExclamation, "The concordance listing could not be written to\r" + state.listing_name,
-                kAnalysis);
+    context.fail("The concordance listing could not be written to\r" + state.listing_name, kAnalysis);
   }
 }
 

@@ -145,8 +145,7 @@ bool write_results(const xapen_state& state, analysis_context& context, double r
     listing += "     " + line.text + "\n";
   }
   if (!write_file_atomically(state.listing_name, listing, kListingDurability)) {
-    context.box(kButtonsOk, kIconExclamation, "The X_ApEn listing could not be written to\r" + state.listing_name,
-                "Cross-Approximate-Entropy");
+    context.fail("The X_ApEn listing could not be written to\r" + state.listing_name, "Cross-Approximate-Entropy");
   }
   for (const std::string& line : xapen_hits_log_lines(results.hits, n)) context.log(line);
   const float dt = state.a.points[1].X - state.a.points[0].X;
@@ -164,6 +163,7 @@ void calculate(xapen_state& state, analysis_context& context, const driver_event
   if (state.a.points.size() < 3) {
     context.box(kButtonsOk, kIconInformation, kAnalysis + " requires at least 3 data points.",
                 "Please get more data.");
+    context.fail(kAnalysis + " requires at least 3 data points.");
     return;
   }
   for (const std::string& line : xapen_log_heading(state.a.record.FILENAME, state.b.record.FILENAME, r, cycles)) {

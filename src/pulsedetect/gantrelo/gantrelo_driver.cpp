@@ -102,8 +102,7 @@ void set_default_parameters(gantrelo_state& state) {
 
 void save_default_parameters(gantrelo_state& state, analysis_context& context) {
   if (!write_command_defaults(cluster_command(), state.par)) {
-    context.box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(kDefaultsName),
-                "ERROR In GANTRELO");
+    context.fail("Could not write " + defaults_file_name(kDefaultsName), "ERROR In GANTRELO");
   }
 }
 
@@ -218,6 +217,7 @@ void report_failure(gantrelo_state& state, analysis_context& context, const std:
   context.log("GANTRELO ERROR");
   context.log("GANTRELO: " + reason);
   write_lines_file(state.listing, listing);
+  context.fail("Gantrelo failed: " + reason);
 }
 
 // The run after the arguments are settled: detection, model, scaling,

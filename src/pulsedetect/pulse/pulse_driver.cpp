@@ -123,8 +123,7 @@ class pulse_driver final : public program_driver {
 
   void save_parameters() override {
     if (!write_command_defaults(calculate_command(), P_)) {
-      context().box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
-                  "ERROR In pulse");
+      context().fail("Could not write " + defaults_file_name(texts_.defaults_name), "ERROR In pulse");
     }
   }
 

@@ -93,8 +93,7 @@ class pulse2_driver final : public program_driver {
 
   void save_parameters() override {
     if (!write_command_defaults(pulse2_command(), par_)) {
-      context().box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
-                  "ERROR In pulse2");
+      context().fail("Could not write " + defaults_file_name(texts_.defaults_name), "ERROR In pulse2");
     }
   }
 

@@ -127,8 +127,7 @@ class pulse4_driver final : public program_driver {
     const std::string header =
         " " + INTEGER_TO_TEXT(static_cast<int>(copy_.points.size())) + " " + REAL_TO_TEXT(par_.real[1]);
     if (!write_command_defaults(pulse4_command(), par_, header)) {
-      context().box(kButtonsOk, kIconExclamation, "Could not write " + defaults_file_name(texts_.defaults_name),
-                  "ERROR In pulse4");
+      context().fail("Could not write " + defaults_file_name(texts_.defaults_name), "ERROR In pulse4");
     }
   }
 

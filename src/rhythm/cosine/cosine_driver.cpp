@@ -97,7 +97,7 @@ void report_reference_failure(const cosine_fit_state& s, analysis_context& conte
                            "\nThere is no period scan, and no results are stored.";
   context.log("ERROR In COSINE_ANALYSIS: the mean could not be fitted, LSFIT2 return error code = " + code + ". " +
               cause);
-  context.box(kButtonsOk, kIconExclamation, text, "ERROR In COSINE_ANALYSIS");
+  context.fail(text, "ERROR In COSINE_ANALYSIS");
 }
 
 // Every fit of the copy needs each of its concentrations.

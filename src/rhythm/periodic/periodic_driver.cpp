@@ -45,7 +45,7 @@ void rescan(periodic_driver& d, analysis_context& context) {
     const std::string text = "Every DY of " + trim(d.copy.record.HANDLE) +
                              " must be above 0 to weight its points.\nThe period scan is skipped.";
     context.log("ERROR In PERIODIC_ANALYSIS: a DY of 0 or less; the period scan is skipped");
-    context.box(kButtonsOk, kIconExclamation, text, "ERROR In PERIODIC_ANALYSIS");
+    context.fail(text, "ERROR In PERIODIC_ANALYSIS");
   }
   // A scan the user stopped leaves no trial.
   if (!computed_unless_stopped("Periodic", [&d](const between_steps& look) { scan_periodic_series(d.scan, look); })) {
