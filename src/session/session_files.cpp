@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/named_files.h"
 #include "session/core/session.h"
 #include "numeric_text/number_text.h"
 #include "numeric_text/random.h"
@@ -145,6 +146,19 @@ std::string log_system_line() {
 }  // namespace
 
 session_file_set& session_files() { return file_state().files; }
+
+std::string session_file_held(const file_identity& file) {
+  const session_file_set& files = session_files();
+  const std::pair<const std::string*, const char*> kept[] = {
+      {&files.command_file, "the command history"}, {&files.log_file, "the session log"},
+      {&files.answer_file, "the answer file"},      {&files.graphics_file, "the session graphics file"},
+      {&files.kill_file, "the session's kill list"},
+  };
+  for (const auto& [name, what] : kept) {
+    if (!name->empty() && named_file_identity(*name) == file) return what;
+  }
+  return "";
+}
 
 void APPEND_LINE_TO_FILE(const std::string& path, const std::string& line) {
   const std::string file = trim_right(path);

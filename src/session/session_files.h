@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/named_files.h"
 
 namespace tervalix {
 
@@ -25,6 +26,12 @@ struct session_file_set {
 
 // The session's files (names are blank until the session has started).
 session_file_set& session_files();
+
+// Which of the files the session keeps open or appends to is the file known
+// by this identity ("the session log", "the command history", ...), "" when
+// none: the command history, the session log, the answer file, the session
+// graphics file and the kill list.
+std::string session_file_held(const file_identity& file);
 
 // Appends the line, trailing blanks removed, to an existing file. A missing
 // file gets nothing: the line is dropped rather than written elsewhere. A

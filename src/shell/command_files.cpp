@@ -22,7 +22,6 @@
 #include "session/menu_ids.h"
 #include "session/session_files.h"
 #include "session/termination.h"
-#include "shell/file_name_gate.h"
 
 namespace tervalix {
 

@@ -4,8 +4,6 @@
 // refused as the file's own name is.
 #include "shell/file_name_gate.h"
 
-#include <utility>
-
 #include "platform/files.h"
 #include "platform/named_files.h"
 #include "platform/questions.h"
@@ -19,19 +17,6 @@ bool name_refused(std::string_view command, const std::string& name, step_end en
   fail_step(std::string(command) + " refused: the name holds a line break or another control character", end,
             "Name Refused");
   return true;
-}
-
-std::string session_file_held(const file_identity& file) {
-  const session_file_set& files = session_files();
-  const std::pair<const std::string*, const char*> kept[] = {
-      {&files.command_file, "the command history"}, {&files.log_file, "the session log"},
-      {&files.answer_file, "the answer file"},      {&files.graphics_file, "the session graphics file"},
-      {&files.kill_file, "the session's kill list"},
-  };
-  for (const auto& [name, what] : kept) {
-    if (!name->empty() && named_file_identity(*name) == file) return what;
-  }
-  return "";
 }
 
 std::string session_file_named(const std::string& path) {

@@ -32,8 +32,5 @@ bool output_name_refused(std::string_view command, const std::string& name);
 // told by their identity, so that no other spelling of a name, no link and
 // no other current folder hides one.
 std::string session_file_named(const std::string& path);
-// The same for a file known by its identity (one opened already); the
-// command files being read are not looked at.
-std::string session_file_held(const file_identity& file);
 
 }  // namespace tervalix
