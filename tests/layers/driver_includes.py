@@ -55,10 +55,12 @@ def chain_to(src, start, targets):
     return None
 
 
-def driver_files(src):
-    for folder in DRIVER_FOLDERS:
+def source_files(src, folders, into_core=True):
+    """The .h and .cpp files of the folders, relative to src, in a fixed
+    order; their core subfolders left out unless into_core."""
+    for folder in folders:
         for directory, subfolders, files in os.walk(os.path.join(src, folder)):
-            subfolders[:] = sorted(d for d in subfolders if d != 'core')
+            subfolders[:] = sorted(d for d in subfolders if into_core or d != 'core')
             for name in sorted(files):
                 if name.endswith(('.h', '.cpp')):
                     yield os.path.relpath(os.path.join(directory, name), src)
@@ -67,7 +69,7 @@ def driver_files(src):
 def main():
     src = os.path.join(sys.argv[1], 'src')
     failed = False
-    for name in driver_files(src):
+    for name in source_files(src, DRIVER_FOLDERS, into_core=False):
         chain = chain_to(src, name, SESSION_FILES)
         if chain:
             print(' -> '.join(chain))

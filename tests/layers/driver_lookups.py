@@ -15,6 +15,8 @@ import os
 import re
 import sys
 
+from driver_includes import source_files
+
 # The summary books are not among them: they still find the session for
 # their boxes, the data store and the working folder.
 ANALYSIS_FOLDERS = ('analyses', 'deconv', 'irregularity', 'pulsedetect', 'rhythm', 'sigresp')
@@ -54,21 +56,12 @@ def lookups_in(path):
     return found
 
 
-def analysis_files(src):
-    for folder in ANALYSIS_FOLDERS:
-        for directory, subfolders, files in os.walk(os.path.join(src, folder)):
-            subfolders.sort()
-            for name in sorted(files):
-                if name.endswith(('.h', '.cpp')):
-                    yield os.path.join(directory, name)
-
-
 def main():
     src = os.path.join(sys.argv[1], 'src')
     failed = False
-    for path in analysis_files(src):
-        for number, name in lookups_in(path):
-            print(f'{os.path.relpath(path, src)}:{number}: {name}')
+    for name in source_files(src, ANALYSIS_FOLDERS):
+        for number, lookup in lookups_in(os.path.join(src, name)):
+            print(f'{name}:{number}: {lookup}')
             failed = True
     return 1 if failed else 0
 

@@ -13,7 +13,7 @@ usage: question_includes.py SOURCE_ROOT"""
 import os
 import sys
 
-from driver_includes import chain_to
+from driver_includes import chain_to, source_files
 
 LOWER_FOLDERS = ('data', 'session', 'graphics', 'books', 'model')
 QUESTIONS = 'platform/questions.h'
@@ -21,19 +21,10 @@ DIALOGS = 'platform/dialogs.h'
 OWN_DIALOG_FILES = ('graphics/graph_export.cpp', 'books/summary_books.cpp')
 
 
-def lower_files(src):
-    for folder in LOWER_FOLDERS:
-        for directory, subfolders, files in os.walk(os.path.join(src, folder)):
-            subfolders.sort()
-            for name in sorted(files):
-                if name.endswith(('.h', '.cpp')):
-                    yield os.path.relpath(os.path.join(directory, name), src)
-
-
 def main():
     src = os.path.join(sys.argv[1], 'src')
     failed = False
-    for name in lower_files(src):
+    for name in source_files(src, LOWER_FOLDERS):
         unseen = (QUESTIONS,) if name in OWN_DIALOG_FILES else (QUESTIONS, DIALOGS)
         chain = chain_to(src, name, unseen)
         if chain:
