@@ -89,7 +89,7 @@ bool read_command(const std::string& path, command& c, std::string& error) {
 constexpr double kLargestNoiseVariance = 2.0;
 // The bulk of the residuals' variance below which the fit stands closer to
 // most samples than their DY: a comb, unless the DY are larger than the noise.
-constexpr double kCombBulkVariance = 0.5;
+constexpr double kCombBulkVariance = 1.0;
 
 // The weighted residual variance of the fit by which pulses were sought, with
 // each pulse's time counted as a parameter beside its height (and the basal
