@@ -32,8 +32,10 @@ std::string name_read_as_path(std::string name) {
 
 std::string converter_answer_path(const std::string& answer, const std::string& folder) {
   const std::size_t start = answer.find_first_not_of(' ');
-  std::string name = name_read_as_path(start == std::string::npos ? std::string() : answer.substr(start));
-  return name.empty() || name.front() == '/' ? name : folder + name;
+  if (start == std::string::npos) return "";
+  const std::size_t end = answer.find_last_not_of(" \r\n");
+  std::string name = name_read_as_path(answer.substr(start, end + 1 - start));
+  return name.front() == '/' ? name : folder + name;
 }
 
 std::optional<file_identity> named_file_identity(const std::string& name) {

@@ -25,8 +25,9 @@ bool name_holds_control_character(std::string_view name);
 std::string name_read_as_path(std::string name);
 
 // The file a converter's file answer names, as every converter of the
-// system reads it and as the program judges it: its leading blanks dropped,
-// read as a path, and a relative name taken in folder (ending in '/').
+// system reads it and as the program judges it: its leading blanks and its
+// line end with the blanks before it dropped, read as a path, and a
+// relative name taken in folder (ending in '/').
 std::string converter_answer_path(const std::string& answer, const std::string& folder);
 
 // The identity of the file a name (a relative one taken in the session's

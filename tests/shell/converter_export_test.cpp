@@ -124,5 +124,24 @@ TEST_F(ConverterTest, AChosenNameWithALineBreakIsRefusedBeforeTheParameterFile) 
   EXPECT_FALSE(file_exists(data_file("out\nDOS touch M\n.txt")));
 }
 
+// A converter drops the blanks that end an answer's line, so a chosen name
+// that ends in one names the file without it: the session log chosen so is
+// refused as the log is, and the log keeps what it holds.
+TEST_F(ConverterTest, AChosenNameEndingInABlankIsJudgedAsTheConverterReadsIt) {
+  write_text(data_file("subj01.dat"), testing_shell::kSeriesNative);
+  int status = 1;
+  READ_NATIVE_DATA_FILE(data_file("subj01.dat"), data_file("subj01.dat"), status, 1);
+  ASSERT_EQ(status, 0);
+  const std::string log = session_files().log_file;
+  ASSERT_FALSE(log.empty());
+
+  queue_file_answer(log + " ");
+  press({1, 1});
+  queue_box_answer(kAnswerYes);
+  EXPECT_EQ(offer_item(WRITE_DATA_FILE, kTextExportItem), 1);
+  EXPECT_TRUE(logged("WRITE_Text REFUSED: " + log + " IS IN USE BY THIS SESSION"));
+  EXPECT_NE(read_lines(log).at(0), "Time,Concentration,Uncertainty,Replicates");
+}
+
 }  // namespace
 }  // namespace tervalix
