@@ -87,9 +87,11 @@ bool read_command(const std::string& path, command& c, std::string& error) {
 // The noise's variance over the DY's above which the DY are taken as smaller
 // than the noise.
 constexpr double kLargestNoiseVariance = 2.0;
-// The bulk of the residuals' variance below which the fit stands closer to
-// most samples than their DY: a comb, unless the DY are larger than the noise.
-constexpr double kCombBulkVariance = 1.0;
+// The bulk of the residuals' variance below which the fit stands well closer
+// to most samples than their DY: a comb, unless the DY are larger than the
+// noise. Nearer 1, a fit whose large pulse the half-life given misfits is
+// judged too, and that misfit costs it pulses.
+constexpr double kCombBulkVariance = 0.75;
 
 // The weighted residual variance of the fit by which pulses were sought, with
 // each pulse's time counted as a parameter beside its height (and the basal
