@@ -55,6 +55,18 @@ def chain_to(src, start, targets):
     return None
 
 
+def print_chains(src, names, unseen_of):
+    """Prints every chain of includes from one of the files named to a header
+    unseen_of(name) forbids it; 1 when there was one, else 0."""
+    failed = False
+    for name in names:
+        chain = chain_to(src, name, unseen_of(name))
+        if chain:
+            print(' -> '.join(chain))
+            failed = True
+    return 1 if failed else 0
+
+
 def source_files(src, folders, into_core=True):
     """The .h and .cpp files of the folders, relative to src, in a fixed
     order; their core subfolders left out unless into_core."""
@@ -68,13 +80,7 @@ def source_files(src, folders, into_core=True):
 
 def main():
     src = os.path.join(sys.argv[1], 'src')
-    failed = False
-    for name in source_files(src, DRIVER_FOLDERS, into_core=False):
-        chain = chain_to(src, name, SESSION_FILES)
-        if chain:
-            print(' -> '.join(chain))
-            failed = True
-    return 1 if failed else 0
+    return print_chains(src, source_files(src, DRIVER_FOLDERS, into_core=False), lambda name: SESSION_FILES)
 
 
 if __name__ == '__main__':

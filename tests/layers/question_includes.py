@@ -13,7 +13,7 @@ usage: question_includes.py SOURCE_ROOT"""
 import os
 import sys
 
-from driver_includes import chain_to, source_files
+from driver_includes import print_chains, source_files
 
 LOWER_FOLDERS = ('data', 'session', 'graphics', 'books', 'model')
 QUESTIONS = 'platform/questions.h'
@@ -23,14 +23,8 @@ OWN_DIALOG_FILES = ('graphics/graph_export.cpp', 'books/summary_books.cpp')
 
 def main():
     src = os.path.join(sys.argv[1], 'src')
-    failed = False
-    for name in source_files(src, LOWER_FOLDERS):
-        unseen = (QUESTIONS,) if name in OWN_DIALOG_FILES else (QUESTIONS, DIALOGS)
-        chain = chain_to(src, name, unseen)
-        if chain:
-            print(' -> '.join(chain))
-            failed = True
-    return 1 if failed else 0
+    return print_chains(src, source_files(src, LOWER_FOLDERS),
+                        lambda name: (QUESTIONS,) if name in OWN_DIALOG_FILES else (QUESTIONS, DIALOGS))
 
 
 if __name__ == '__main__':
