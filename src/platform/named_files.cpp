@@ -44,6 +44,12 @@ std::optional<file_identity> named_file_identity(const std::string& name) {
   return identity_of(status);
 }
 
+std::optional<file_identity> entry_identity(const std::string& name) {
+  struct stat status {};
+  if (name.empty() || ::lstat(path_in_session_folder(name).c_str(), &status) != 0) return std::nullopt;
+  return identity_of(status);
+}
+
 std::optional<file_identity> descriptor_identity(int descriptor) {
   struct stat status {};
   if (descriptor < 0 || ::fstat(descriptor, &status) != 0) return std::nullopt;

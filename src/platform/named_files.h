@@ -33,6 +33,9 @@ std::string converter_answer_path(const std::string& answer, const std::string& 
 // The identity of the file a name (a relative one taken in the session's
 // folder) leads to, links followed; none when it leads to nothing.
 std::optional<file_identity> named_file_identity(const std::string& name);
+// The identity of the entry a name is, a link judged as itself: what
+// removing the name removes.
+std::optional<file_identity> entry_identity(const std::string& name);
 // The identity of the file an open descriptor holds.
 std::optional<file_identity> descriptor_identity(int descriptor);
 

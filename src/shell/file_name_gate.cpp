@@ -26,6 +26,11 @@ std::string session_file_named(const std::string& path) {
   return session_file_held(*file);
 }
 
+std::string session_file_removed_by(const std::string& path) {
+  const std::optional<file_identity> entry = entry_identity(path);
+  return entry ? session_file_held(*entry) : "";
+}
+
 bool output_name_refused(std::string_view command, const std::string& name) {
   if (name_refused(command, name)) return true;
   const std::string held = session_file_named(name);

@@ -33,4 +33,10 @@ bool output_name_refused(std::string_view command, const std::string& name);
 // no other current folder hides one.
 std::string session_file_named(const std::string& path);
 
+// Which of the session's files removing the entry named would remove, ""
+// when none: the files of session_file_named but the command files being
+// read, whose reading goes on from the file opened. A link is judged as
+// itself, since removing it leaves the file it leads to.
+std::string session_file_removed_by(const std::string& path);
+
 }  // namespace tervalix

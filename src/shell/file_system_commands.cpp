@@ -234,6 +234,12 @@ void run_delete(std::string arguments) {
     report_failure(kDeleteFailed, "No file matches " + name + ".");
     return;
   }
+  for (const std::string& match : matching_sources(name)) {
+    if (const std::string held = session_file_removed_by(match); !held.empty()) {
+      report_failure(kDeleteFailed, match + " is " + held + ", which this session holds; nothing was deleted.");
+      return;
+    }
+  }
   const std::string folder = split_folder(name).first;
   if (access(path_in_session_folder(folder).c_str(), W_OK) != 0) {
     report_failure(kDeleteFailed, "No permission to delete files in " + folder);

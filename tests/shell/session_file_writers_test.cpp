@@ -132,5 +132,51 @@ TEST(SessionFileWriters, AnotherSpellingOfALiveFileIsRefusedAndTheFileKept) {
   }
 }
 
+// DEL judges the entry it removes: a name that leads to a file the session
+// writes, by any spelling or a wildcard, removes nothing; a link to one goes
+// and leaves the file; a command file being read goes and its reading goes on.
+struct removal_row {
+  const char* why;
+  const char* name;  // the name DEL is given
+  const char* live;  // the session's file that must stay
+  bool refused;
+};
+
+const removal_row kRemovals[] = {
+    {"the session log", "session.log", "session.log", true},
+    {"the command history by a folder and back", "sub/../history.bat", "history.bat", true},
+    {"the answer file by backslashes", "sub\\..\\answers.bst", "answers.bst", true},
+    {"a wildcard that matches the log", "*.log", "session.log", true},
+    {"a link to the answer file", "alias.bst", "answers.bst", false},
+};
+
+TEST(SessionFileWriters, DelRemovesNoFileTheSessionWrites) {
+  for (const removal_row& removal : kRemovals) {
+    SCOPED_TRACE(std::string("DEL ") + removal.name + ": " + removal.why);
+    converter_root program;
+    fs::create_directories(program.data("sub"));
+    fs::create_symlink("answers.bst", program.data("alias.bst"));
+    write_text(program.data("run.bat"), std::string("SAVE_AS_LOG session.log\nSAVE_AS_CMD history.bat\n"
+                                                    "SAVE_AS_BST answers.bst\nREAD_NATIVE series.dat\nCOPY ") +
+                                            removal.live + " before.txt\nDEL " + removal.name + "\nEXIT\n");
+    EXPECT_EQ(program.run("run.bat"), removal.refused ? 1 : 0);
+    const std::string before = read_text(program.data("before.txt"));
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(read_text(program.data(removal.live)).substr(0, before.size()), before);
+    const std::string log = read_text(program.data("session.log"));
+    EXPECT_EQ(log.find("which this session holds") != std::string::npos, removal.refused) << log;
+    if (!removal.refused) EXPECT_FALSE(fs::is_symlink(program.data(removal.name)));
+  }
+}
+
+TEST(SessionFileWriters, DelOfTheCommandFileBeingReadRemovesItAndItsReadingGoesOn) {
+  converter_root program;
+  write_text(program.data("inner.bat"), "DEL inner.bat\nWRITE_NATIVE after.dat\n");
+  write_text(program.data("run.bat"), "SAVE_AS_LOG session.log\nREAD_NATIVE series.dat\n@inner.bat\nEXIT\n");
+  EXPECT_EQ(program.run("run.bat"), 0);
+  EXPECT_FALSE(fs::exists(program.data("inner.bat")));
+  EXPECT_TRUE(fs::exists(program.data("after.dat")));
+}
+
 }  // namespace
 }  // namespace tervalix
