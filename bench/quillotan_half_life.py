@@ -336,10 +336,9 @@ def summary_table(by_program):
             group = [r for r in by_program[program] if sampling == 'all' or r['condition'].startswith(sampling + '_')]
             oracle, count = median(r['oracle_err'] for r in group), len(group)
             error = median(r['err'] for r in group)
-            cells.append('%s / %s / %s / %s, %s, %s' % (
-                percent(error), percent(median(r['oracle_kept_err'] for r in group)),
-                percent(median(r['free_kept_err'] for r in group)), percent(median(r['answer_free_err'] for r in group)),
-                ratio(error, oracle), kept_fit_reaches(group)))
+            fits = [percent(median(r[key] for r in group)) for key in KEPT_FITS + ('answer_free_err',)]
+            cells.append('%s / %s, %s, %s' % (percent(error), ' / '.join(fits), ratio(error, oracle),
+                                               kept_fit_reaches(group)))
         print('| %s | %d | %s | %s |' % (sampling, count, percent(oracle), ' | '.join(cells)))
 
 
