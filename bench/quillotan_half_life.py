@@ -3,7 +3,7 @@
 programs, series by series, beside the oracle's and sound fits' on the same
 series.
 
-    quillotan_half_life.py <folder> [<folder> ...] [--all] [--jobs N]
+    quillotan_half_life.py <folder or rows> [...] [--all] [--jobs N] [--save FILE] [--summary]
 
 Reads the series (<name>.json) of each folder and the answers left beside
 them: the analysis's models (<name>.found, from quillotan_grid.py) and the
@@ -38,9 +38,20 @@ its positions, SD and half-life, so that every program's is reckoned alike)
 and of the free fit, and the P at which the answer's pulses more than the
 truth's lower the sum below the free fit's (a chi-square of 2 degrees of
 freedom a pulse). Then, for each program, the median errors by kind and
-sampling, and how many series of each kind lie above the goal of the median
-(1.5 x the oracle's median + 2 points). Only the series above that goal are
-listed, unless --all.
+sampling, how many series of each kind lie above the goal of the median
+(1.5 x the oracle's median + 2 points), the program's median over the
+oracle's, and whether a fit that holds only the pulses the program's
+threshold passes (the oracle's with the kept pulses or the free fit with
+them, the better) comes within 1.5 x the oracle's median. Only the series
+above that goal are listed, unless --all.
+
+With --save the rows are also written to FILE (JSON), and an argument that
+names such a file (<name>.json) is read in place of a folder, so that sets
+measured apart are pooled without fitting them again. With --summary only
+one table is printed: by sampling and over all, the oracle's median error
+and, for each program, its own, the oracle's with the kept pulses, the free
+fit's with them, the free fit's from the answer, its own over the oracle's,
+and whether a kept-pulse fit reaches 1.5 x the oracle's.
 """
 import concurrent.futures
 import json
@@ -265,9 +276,31 @@ def series_table(rows, goal, every):
             '-' if r['more_p'] is None else '%.3f' % r['more_p']))
 
 
+# The fits that hold only the pulses the program's threshold can pass.
+KEPT_FITS = ('oracle_kept_err', 'free_kept_err')
+# The goal of the median beside the oracle's.
+GOAL_RATIO = 1.5
+
+
+def ratio(value, oracle):
+    return '-' if value is None or not oracle else '%.1f' % (value / oracle)
+
+
+def kept_fit_reaches(group):
+    """Whether the median of a fit with only the pulses the program's
+    threshold passes lies within GOAL_RATIO of the oracle's, the better of
+    the two such fits."""
+    oracle = median(r['oracle_err'] for r in group)
+    kept = [m for m in (median(r[k] for r in group) for k in KEPT_FITS) if m is not None]
+    if oracle is None or not kept:
+        return '-'
+    return 'yes' if min(kept) <= GOAL_RATIO * oracle else 'no'
+
+
 def group_table(rows, goal):
-    print('| group | series | HL error median %% | %s | above the goal |' % ' | '.join(t for t, _ in ERRORS))
-    print('|---' * (3 + len(ERRORS)) + '|')
+    print('| group | series | HL error median %% | %s | above the goal | x oracle | a kept-pulse fit within '
+          '%.1f x the oracle |' % (' | '.join(t for t, _ in ERRORS), GOAL_RATIO))
+    print('|---' * (5 + len(ERRORS)) + '|')
     groups = {}
     for r in rows:
         sampling, kind = r['condition'].split('_', 1)
@@ -276,22 +309,70 @@ def group_table(rows, goal):
     order = (pulse_grid.KINDS + pulse_grid.CEILING_KINDS + list(pulse_grid.SAMPLINGS)
              + list(pulse_grid.CEILING_SAMPLINGS) + ['all but drifting', 'all'])
     for key, group in sorted(groups.items(), key=lambda item: order.index(item[0])):
-        print('| %s | %d | %s | %s | %d |' % (
-            key, len(group), percent(median(r['err'] for r in group)),
-            ' | '.join(percent(median(r[k] for r in group)) for _, k in ERRORS),
-            sum(1 for r in group if r['err'] is not None and r['err'] > goal)))
+        error = median(r['err'] for r in group)
+        print('| %s | %d | %s | %s | %d | %s | %s |' % (
+            key, len(group), percent(error), ' | '.join(percent(median(r[k] for r in group)) for _, k in ERRORS),
+            sum(1 for r in group if r['err'] is not None and r['err'] > goal),
+            ratio(error, median(r['oracle_err'] for r in group)), kept_fit_reaches(group)))
+
+
+def summary_table(by_program):
+    """One row a sampling and one over all: the oracle's median error, then
+    for each program its own / the oracle's with the kept pulses / the free
+    fit's with them / the free fit's from the answer, its own over the
+    oracle's, and whether a kept-pulse fit reaches GOAL_RATIO x the
+    oracle's."""
+    programs = sorted(by_program)
+    print('| sampling | series | oracle %% | %s |' % ' | '.join(
+        '%s: its / oracle, kept / free, kept / from the answer %%, x oracle, kept fit within %.1f x' % (p, GOAL_RATIO)
+        for p in programs))
+    print('|---' * (3 + len(programs)) + '|')
+    samplings = [s for s in list(pulse_grid.SAMPLINGS) + list(pulse_grid.CEILING_SAMPLINGS)
+                 if any(r['condition'].startswith(s + '_') for rows in by_program.values() for r in rows)]
+    for sampling in samplings + ['all']:
+        cells = []
+        oracle = count = None
+        for program in programs:
+            group = [r for r in by_program[program] if sampling == 'all' or r['condition'].startswith(sampling + '_')]
+            oracle, count = median(r['oracle_err'] for r in group), len(group)
+            error = median(r['err'] for r in group)
+            fits = [percent(median(r[key] for r in group)) for key in KEPT_FITS + ('answer_free_err',)]
+            cells.append('%s / %s, %s, %s' % (percent(error), ' / '.join(fits), ratio(error, oracle),
+                                               kept_fit_reaches(group)))
+        print('| %s | %d | %s | %s |' % (sampling, count, percent(oracle), ' | '.join(cells)))
+
+
+def read_rows(sources, jobs):
+    """The rows of the folders' answers, fitted here, and of the rows files
+    (.json) saved before."""
+    rows = []
+    for source in sources:
+        if source.endswith('.json'):
+            with open(source) as f:
+                rows += json.load(f)
+    folders = [s for s in sources if not s.endswith('.json')]
+    return rows + (all_rows(folders, jobs) if folders else [])
 
 
 def main():
     args = sys.argv[1:]
     jobs = int(pulse_grid.option(args, '--jobs', '3'))
+    save = pulse_grid.option(args, '--save', None)
     every = '--all' in args
-    folders = [a for a in args if a != '--all']
-    if not folders:
+    summary = '--summary' in args
+    sources = [a for a in args if a not in ('--all', '--summary')]
+    if not sources:
         sys.exit(__doc__)
+    rows = read_rows(sources, jobs)
+    if save:
+        with open(save, 'w') as f:
+            json.dump(rows, f)
     by_program = {}
-    for r in all_rows(folders, jobs):
+    for r in rows:
         by_program.setdefault(r['program'], []).append(r)
+    if summary:
+        summary_table(by_program)
+        return
     for program, rows in sorted(by_program.items()):
         oracle_median = median(r['oracle_err'] for r in rows)
         goal = 1.5 * oracle_median + 0.02
