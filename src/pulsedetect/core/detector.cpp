@@ -1372,7 +1372,7 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
     best = scan();
   }
   if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) {
-    return {std::exp(best), true, std::exp(lo), std::exp(hi), least_seen(seen)};
+    return {std::exp(best), true, std::exp(lo), std::exp(hi), least_seen(seen), 0.0, std::move(seen)};
   }
   const double golden = 0.61803398874989484820;
   double a = best - step, b = best + step;
@@ -1407,8 +1407,29 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
       best_fit.ok ? std::min(serial_correlation(weighted_residuals(samples, best_fit, best_settings.elim)),
                              kMostSerialCorrelation)
                   : 0.0;
-  const auto [low, high] = indistinct_range(seen, at, kIndistinctCriterion * (1 + rho) / (1 - rho));
-  return {std::exp(best_log), false, std::exp(low), std::exp(high), least_seen(seen)};
+  const double spread = kIndistinctCriterion * (1 + rho) / (1 - rho);
+  const auto [low, high] = indistinct_range(seen, at, spread);
+  return {std::exp(best_log), false, std::exp(low), std::exp(high), least_seen(seen), spread, std::move(seen)};
+}
+
+// The search's range widened to the half-lives of the other fits seen (of
+// the search without or with a drift it was judged against, of the rounds
+// before at their pulses) whose criterion lies within its spread of its best
+// fit's or below: each is a fit of the model at that half-life as good as the
+// one taken. Held at one set of pulses and one baseline, the criterion jumps
+// where the pulses sought again change between neighbouring half-lives, and
+// a fit the other baseline or other pulses make as good is no longer seen.
+// The other fits are kept in the search's seen.
+void widen_by_fits_seen(half_life_search& search, const std::map<double, double>& other) {
+  const double limit = search.criterion + search.spread;
+  const bool ranged = !search.at_edge && search.half_life > 0;
+  for (const auto& [log_half_life, criterion] : other) {
+    const auto [kept, added] = search.seen.emplace(log_half_life, criterion);
+    if (!added) kept->second = std::min(kept->second, criterion);
+    if (!ranged || criterion > limit) continue;
+    search.low = std::min(search.low, std::exp(log_half_life));
+    search.high = std::max(search.high, std::exp(log_half_life));
+  }
 }
 
 // Half-Life-1 searched without a drift of the baseline and, where the
@@ -1422,10 +1443,15 @@ half_life_search drift_judged_half_life(const std::vector<sample>& samples, cons
                                         const fit_settings& settings) {
   fit_settings plain_settings = settings;
   plain_settings.drift_scale = 0;
-  const half_life_search plain = fitted_half_life(samples, pulses, plain_settings);
+  half_life_search plain = fitted_half_life(samples, pulses, plain_settings);
   if (!(settings.drift_scale > 0) || settings.fixed_basal_concentration >= 0) return plain;
-  const half_life_search drifting = fitted_half_life(samples, pulses, settings);
-  return drifting.criterion < plain.criterion - kDriftEvidence ? drifting : plain;
+  half_life_search drifting = fitted_half_life(samples, pulses, settings);
+  if (drifting.criterion < plain.criterion - kDriftEvidence) {
+    widen_by_fits_seen(drifting, plain.seen);
+    return drifting;
+  }
+  widen_by_fits_seen(plain, drifting.seen);
+  return plain;
 }
 
 // Steps 1 to 4 at the settings' half-life. With presumed peaks, these are
@@ -1484,11 +1510,14 @@ detection detect_at_their_dy(const std::vector<sample>& samples, double filter_s
     presumed_log.insert(presumed_log.end(), d.presumed.begin(), d.presumed.end());
     if (!d.fit.ok) return d;
     if (d.fit.positions.empty()) {
-      search = {0.0, true};
+      search = half_life_search{};
+      search.at_edge = true;
       break;
     }
     settled.basal_concentration = basal_concentration(d.fit.basal, fitted.elim);
-    search = drift_judged_half_life(head, d.fit, settings);
+    half_life_search round_search = drift_judged_half_life(head, d.fit, settings);
+    widen_by_fits_seen(round_search, search.seen);
+    search = std::move(round_search);
     const double before = fitted.elim.half_life1;
     fitted.elim.half_life1 = search.half_life;
     fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,11 @@ struct half_life_search {
   bool at_edge = false;
   double low = 0, high = 0;
   double criterion = 0;  // the best fit's
+  // How far above the best fit's criterion a fit is not told from it.
+  double spread = 0;
+  // Every fit the search tried, and those of the searches it was judged
+  // against: log half-life and criterion, the least where several were tried.
+  std::map<double, double> seen;
 };
 
 // Fits whose criteria lie within this of the best are not told apart: the
