@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -1289,6 +1290,35 @@ double serial_correlation(const std::vector<double>& r) {
   return squares > 0 ? std::max(products / squares, 0.0) : 0.0;
 }
 
+// How far above the criterion of the best fit (at log_half_life, the
+// pulses sought again from those given) the criterion of another may lie and
+// not be told from it: the confidence limit of a least-squares profile whose
+// variance is estimated from the best fit's own residuals, S / S_best <=
+// 1 + t^2 / (m - p), in the criterion's terms m log(S / S_best); t is
+// Student's at kIndistinctLevel with the m - p degrees of freedom that the
+// best fit's parameters (the basal secretion, C0, each pulse's time and
+// height) leave of its m samples. With many samples it is the chi-square
+// quantile (3.84); with few, the variance the criterion divides by is itself
+// uncertain, and a fit with as many parameters as samples tells nothing
+// (taken as one degree of freedom left). The criterion counts every sample as
+// independent: where the best fit's weighted residuals run in one sign (a
+// lag-1 serial correlation rho above 0), t^2 is widened by (1 + rho) /
+// (1 - rho), the variance of a mean of such residuals over that of
+// independent ones.
+double indistinct_spread(const std::vector<sample>& samples, const model_fit& pulses, fit_settings settings,
+                         double log_half_life) {
+  const model_fit best = fit_at(samples, pulses.positions, settings, pulses.sd, log_half_life);
+  const std::vector<double> residuals = best.ok ? weighted_residuals(samples, best, settings.elim)
+                                                : std::vector<double>{};
+  if (residuals.empty()) return kIndistinctCriterion;
+  const double rho = std::min(serial_correlation(residuals), kMostSerialCorrelation);
+  const std::size_t parameters = 2 * best.positions.size() + (settings.fixed_basal_concentration < 0 ? 2 : 1);
+  const double m = static_cast<double>(residuals.size());
+  const double freedom = std::max(m - static_cast<double>(parameters), 1.0);
+  const double t = student_t_quantile(kIndistinctLevel, freedom);
+  return m * std::log1p(t * t * (1 + rho) / (1 - rho) / freedom);
+}
+
 // The least criterion seen.
 double least_seen(const std::map<double, double>& seen) {
   double least = HUGE_VAL;
@@ -1397,17 +1427,8 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
       seen.emplace(d, fd);
     }
   }
-  // The criterion counts every sample as independent: where the residuals
-  // of the best fit run in one sign, the difference it can tell widens by
-  // the variance of a mean of such residuals over that of independent ones.
   const double best_log = 0.5 * (a + b);
-  fit_settings best_settings = settings;
-  const model_fit best_fit = fit_at(samples, pulses.positions, best_settings, pulses.sd, best_log);
-  const double rho =
-      best_fit.ok ? std::min(serial_correlation(weighted_residuals(samples, best_fit, best_settings.elim)),
-                             kMostSerialCorrelation)
-                  : 0.0;
-  const double spread = kIndistinctCriterion * (1 + rho) / (1 - rho);
+  const double spread = indistinct_spread(samples, pulses, settings, best_log);
   const auto [low, high] = indistinct_range(seen, at, spread);
   return {std::exp(best_log), false, std::exp(low), std::exp(high), least_seen(seen), spread, std::move(seen)};
 }
@@ -1609,6 +1630,30 @@ double basal_concentration(double basal, const elimination& elim) {
   double c = (1.0 - f2) * basal * elim.half_life1 / kLn2;
   if (elim.two_components) c += f2 * basal * elim.half_life2 / kLn2;
   return c;
+}
+
+double student_t_probability(double t, int freedom) {
+  // Abramowitz and Stegun 26.7.3 (odd degrees of freedom) and 26.7.4 (even).
+  const double theta = std::atan(std::fabs(t) / std::sqrt(static_cast<double>(freedom)));
+  const double c = std::cos(theta), s = std::sin(theta);
+  double term = freedom % 2 == 0 ? 1.0 : c;
+  double sum = freedom > 1 ? term : 0.0;
+  for (int k = freedom % 2 == 0 ? 2 : 3; k <= freedom - 2; k += 2) {
+    term *= c * c * (k - 1) / k;
+    sum += term;
+  }
+  return freedom % 2 == 0 ? s * sum : 2.0 / std::numbers::pi * (theta + s * sum);
+}
+
+double student_t_quantile(double p, double freedom) {
+  const int whole = std::max(static_cast<int>(std::lround(freedom)), 1);
+  double lo = 0, hi = 1;
+  while (student_t_probability(hi, whole) < p && hi < 1.0E12) hi *= 2;
+  for (int i = 0; i < 100 && hi - lo > 1.0E-12 * hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (student_t_probability(mid, whole) < p ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
 }
 
 double normal_quantile(double p) {

@@ -253,11 +253,16 @@ struct half_life_search {
   std::map<double, double> seen;
 };
 
-// Fits whose criteria lie within this of the best are not told apart: the
-// 0.95 quantile of chi-square with one degree of freedom, the criterion being
-// minus twice the log-likelihood plus the parameters' price; widened by
-// (1 + rho) / (1 - rho) where the best fit's weighted residuals have a serial
-// correlation rho above 0.
+// Fits whose criteria lie within the spread of a half-life search of the
+// best are not told apart: the confidence limit at kIndistinctLevel of the
+// half-life's profile, the criterion being minus twice the log-likelihood
+// (its variance estimated from the fit's residuals) plus the parameters'
+// price. With many samples the spread is kIndistinctCriterion, the 0.95
+// quantile of chi-square with one degree of freedom; with few it is wider
+// (Student's t for the degrees of freedom the best fit leaves), and it is
+// widened by (1 + rho) / (1 - rho) where the best fit's weighted residuals
+// have a serial correlation rho above 0.
+inline constexpr double kIndistinctLevel = 0.95;
 inline constexpr double kIndistinctCriterion = 3.841458820694124;
 
 // One round of presumed peaks: the basal concentration they stand above and
@@ -308,6 +313,10 @@ double basal_concentration(double basal, const elimination& elim);
 
 // The upper normal quantile: z with P(Z <= z) = p.
 double normal_quantile(double p);
+// P(|T| <= t) for Student's T with these degrees of freedom (at least 1), and
+// the t with P(|T| <= t) = p, the degrees of freedom rounded to a whole number.
+double student_t_probability(double t, int freedom);
+double student_t_quantile(double p, double freedom);
 
 // SD candidates: the given SD times 1.5^-below to 1.5^5 (1 to about 7.6
 // with none below).
