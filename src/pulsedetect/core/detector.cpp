@@ -1507,6 +1507,36 @@ detection detect_with(const std::vector<sample>& samples, double filter_sd, int 
   return d;
 }
 
+// The search's range widened by fits at half-lives kFreshPulsesFactor times
+// the one found and that one over it, each with the pulses sought afresh at
+// that half-life (steps 1 to 4, by detect), as the rounds seek them at
+// theirs. The search's fits are held to the pulses of the half-life they were
+// found at: a pulse set that a far half-life calls for (a pair its decay
+// tells apart, pulses on a decay it does not explain) is never tried there,
+// and a fit that beats the one taken can lie beyond the search's view.
+void widen_by_fresh_pulses(const std::vector<sample>& head, const fit_settings& settings,
+                           const std::function<detection(const fit_settings&)>& detect,
+                           half_life_search& search) {
+  constexpr double kFreshPulsesFactor = 2.5;
+  const double span = head.back().x - head.front().x;
+  std::map<double, double> fresh;
+  for (const double half_life : {search.half_life / kFreshPulsesFactor, search.half_life * kFreshPulsesFactor}) {
+    if (half_life < 0.5 * median_interval(head) || half_life > kLongestHalfLifeShare * span) continue;
+    fit_settings at = settings;
+    at.elim.half_life1 = half_life;
+    const detection d = detect(at);
+    if (!d.fit.ok || d.fit.positions.empty()) continue;
+    fit_settings plain = settings;
+    plain.drift_scale = 0;
+    double criterion = criterion_at(head, d.fit.positions, plain, d.fit.sd, std::log(half_life));
+    if (settings.drift_scale > 0 && settings.fixed_basal_concentration < 0) {
+      criterion = std::min(criterion, criterion_at(head, d.fit.positions, settings, d.fit.sd, std::log(half_life)));
+    }
+    fresh.emplace(std::log(half_life), criterion);
+  }
+  widen_by_fits_seen(search, fresh);
+}
+
 detection detect_at_their_dy(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                              double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
   if (!(settings.half_life_low > 0 && settings.half_life_low < settings.half_life_high)) {
@@ -1543,6 +1573,12 @@ detection detect_at_their_dy(const std::vector<sample>& samples, double filter_s
     fitted.elim.half_life1 = search.half_life;
     fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};
     if (std::fabs(std::log(search.half_life / before)) < 0.01) break;
+  }
+  if (!search.at_edge) {
+    const auto detect = [&](const fit_settings& at) {
+      return detect_with(head, filter_sd, window, slope_z, candidate_z, at, presuming);
+    };
+    widen_by_fresh_pulses(head, settings, detect, search);
   }
   // No estimate: the half-life given, and the presumed peaks start again
   // from the basal concentration given, as the first round did at that
