@@ -931,7 +931,9 @@ TEST(PulsePrograms, HalfLivesTheCriterionCannotTellApartAreListedAsARange) {
       std::string text = fitted->substr(22);
       double value = 0, low = 0, high = 0;
       ASSERT_TRUE(next_double(text, value));
-      if (name == "grid_s20_one_hl_2") EXPECT_GT(value, 2 * 64.3) << program;
+      if (name == "grid_s20_one_hl_2") {
+        EXPECT_GT(value, 2 * 64.3) << program;
+      }
       char tail[64] = {};
       ASSERT_EQ(std::sscanf((fitted + 1)->c_str(), " Half-Life-1 range %lf to %lf%63[^\n]", &low, &high, tail), 3)
           << *(fitted + 1);
