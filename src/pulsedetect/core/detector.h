@@ -37,8 +37,10 @@
 //     looser threshold do not stand in for a decay), searched without a
 //     drift and with one (its scale following the half-life tried), the
 //     drift taken only where its best fit beats the best without it by a
-//     margin, each at its own half-life; and the half-lives the
-//     criterion cannot tell from it kept as a range; then the pulses are
+//     margin, each at its own half-life; and the half-lives whose fits
+//     the criterion cannot tell from it (of both searches, of every round,
+//     and with the pulses sought afresh at 2.5 times and a 2.5th of it)
+//     kept as a range; then the pulses are
 //     sought again at the half-life found until it settles; a best fit at
 //     the edge of the search, widened up to half the span, is no estimate.
 //     No pulse moves outside the samples fitted.
