@@ -28,15 +28,17 @@ oracle keeps the true SD); --conditions names pulse_grid's conditions to run
 (comma-separated). The summary's last line counts the one-half-life series
 whose Half-Life-1 lies more than twice from the truth where the oracle's is
 within 30 %, and of them those the listing gives a range for and those it
-marks as not estimated.
+marks as not estimated; then the fitted half-lives within 30 % of the truth
+and how many of them have a range.
 
 With --keep the series (pulse_grid's <name>.dat, .fix and .json) stay in
 FOLDER, and beside them each program's answer as <name>.<program>.found, one
 JSON object: the pulse positions it answered ("found"), its Half-Life-1
 ("half_life"), secretion SD ("sd"), basal concentration ("basal"), weighted
 residual variance ("variance"), whether the listing gives a range of the
-half-life ("range") and whether it marks it not estimated ("edge"), null
-where the run failed or gave none. quillotan_half_life.py reads them.
+half-life ("range") and its ends ("range_ends"), whether it marks it not
+estimated ("edge"), null where the run failed or gave none, and the oracle's
+Half-Life-1 ("oracle_half_life"). quillotan_half_life.py reads them.
 """
 import concurrent.futures
 import json
@@ -133,15 +135,20 @@ def run(program_folder, program, series):
         edge = EDGE_MARK in text
         found, half_life, basal, sd = answer_model(files['answers'])
         variance = [float(line.split()[-1]) for line in text.splitlines() if VARIANCE_MARK in line]
+        ranged = [line.split(':')[0].split()[-3::2] for line in text.splitlines() if RANGE_MARK in line]
         return {'found': found, 'half_life': half_life, 'basal': basal, 'sd': sd,
-                'variance': variance[-1] if variance else None, 'range': RANGE_MARK in text, 'edge': edge}, cpu, edge
+                'variance': variance[-1] if variance else None, 'range': RANGE_MARK in text,
+                'range_ends': [float(v) for v in ranged[-1]] if ranged else None, 'edge': edge}, cpu, edge
 
 
 def keep_answers(paths, program, results):
     """Each series' answer beside it, as <name>.<program>.found."""
     for path, r in zip(paths, results):
         with open('%s.%s.found' % (path, program), 'w') as f:
-            json.dump({k: r.get(k) for k in ('found', 'half_life', 'sd', 'basal', 'variance', 'range', 'edge')}, f)
+            answer = {k: r.get(k) for k in ('found', 'half_life', 'sd', 'basal', 'variance', 'range', 'range_ends',
+                                            'edge')}
+            answer['oracle_half_life'] = (r.get('oracle') or {}).get('half_life')
+            json.dump(answer, f)
 
 
 def extra_line(name, results, cpus=None, edges=0, failed=0):
@@ -182,21 +189,26 @@ def far_half_lives(results):
     """One-half-life series with pulses whose Half-Life-1 lies more than twice
     from the truth (either way) where the oracle's is within 30 %: how many,
     how many of them the listing gives a range for, and how many it marks as
-    not estimated (the given half-life kept)."""
-    far = ranged = unestimated = 0
+    not estimated (the given half-life kept); then the fitted ones within 30 %
+    of the truth, and how many of them have a range."""
+    far = ranged = unestimated = near = near_ranged = 0
     for r in results:
         truth, oracle = r['truth'], r.get('oracle')
         if len(truth['half_lives']) != 1 or not truth['pulses'] or r.get('half_life') is None:
             continue
+        ratio = r['half_life'] / truth['half_lives'][0]
+        if abs(ratio - 1) <= 0.3 and not r.get('edge'):
+            near += 1
+            near_ranged += bool(r.get('range'))
         if not oracle or oracle['half_life'] is None or abs(oracle['half_life'] / truth['half_lives'][0] - 1) > 0.3:
             continue
-        ratio = r['half_life'] / truth['half_lives'][0]
         if ratio > 2 or ratio < 0.5:
             far += 1
             ranged += bool(r.get('range'))
             unestimated += bool(r.get('edge'))
     return ('half-lives more than 2 x from the truth where the oracle is within 30 %%: %d, %d of them with a range, '
-            '%d marked not estimated' % (far, ranged, unestimated))
+            '%d marked not estimated; fitted within 30 %% of the truth: %d, %d of them with a range'
+            % (far, ranged, unestimated, near, near_ranged))
 
 
 def grid(program_folder, seed_set, conditions, programs, jobs, keep=None, dy_scale=1.0):

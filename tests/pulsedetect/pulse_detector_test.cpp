@@ -292,6 +292,27 @@ TEST(PulseDetectorPieces, APulseMustBeSignificantOverEveryPlaceAFalseOneCouldSta
   EXPECT_NEAR(detector::normal_quantile(0.5), 0.0, 1e-9);
 }
 
+// Student's t, which sets how far the half-lives of a fit with few degrees of
+// freedom left cannot be told apart: P(|T| <= t) and the two-sided 0.95
+// quantile against scipy's t.cdf and t.ppf(0.975), odd and even degrees of
+// freedom, from the fewest (1) to many.
+TEST(PulseDetectorPieces, StudentsTAgreesWithScipy) {
+  const struct {
+    int freedom;
+    double t, probability;
+  } probabilities[] = {{1, 1.0, 0.5}, {2, 0.5, 1.0 / 3}, {5, 2.0, 0.8980605211701418}, {30, 1.5, 0.855934070871354}};
+  for (const auto& c : probabilities) {
+    EXPECT_NEAR(detector::student_t_probability(c.t, c.freedom), c.probability, 1e-12) << c.freedom;
+  }
+  const struct {
+    double freedom, quantile;
+  } quantiles[] = {{1, 12.706204736432095}, {2, 4.302652729911275}, {3, 3.182446305284263},
+                   {4, 2.7764451051977987}, {29, 2.045229642132703}, {600, 1.9639256220427195}};
+  for (const auto& c : quantiles) {
+    EXPECT_NEAR(detector::student_t_quantile(0.95, c.freedom), c.quantile, 1e-9 * c.quantile) << c.freedom;
+  }
+}
+
 detector::fit_settings settings_for(double half_life, std::vector<double> sd_grid) {
   detector::fit_settings settings;
   settings.elim.half_life1 = half_life;

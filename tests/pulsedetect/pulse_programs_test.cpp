@@ -909,9 +909,13 @@ TEST(PulsePrograms, Pulse2PutsNoCombOnTheNoiseWhereTheDYAreHalfItsSD) {
 // the driver's scan of the listing passes over; the model keeps the fitted
 // value. On two small pulses in 6 h (tests/reference/two_small_pulses.py,
 // true half-life 50) every program gives one; on n144_1 (true DY, 144
-// samples) none does.
+// samples) none does. On the grid's s20_one_hl_2 (12 h every 20 minutes,
+// true half-life 64.3, the oracle's 48.2) every program fits more than twice
+// the truth (211 or 152) and now lists a range: the fits of the rounds before
+// at their pulses lie as low in the criterion as the one taken, and the best
+// fit leaves few degrees of freedom to judge by.
 TEST(PulsePrograms, HalfLivesTheCriterionCannotTellApartAreListedAsARange) {
-  for (const std::string name : {"two_small_pulses_6h", "n144_1"}) {
+  for (const std::string name : {"two_small_pulses_6h", "n144_1", "grid_s20_one_hl_2"}) {
     for (const std::string program : {"pulse", "pulse2", "pulse4"}) {
       program_run r;
       r.run(program, default_command(program, series_path(name + ".fix"), r));
@@ -922,11 +926,14 @@ TEST(PulsePrograms, HalfLivesTheCriterionCannotTellApartAreListedAsARange) {
       });
       ASSERT_NE(fitted, listing.end()) << program << " " << name;
       const bool ranged = fitted + 1 != listing.end() && (fitted + 1)->starts_with(" Half-Life-1 range ");
-      EXPECT_EQ(ranged, name == "two_small_pulses_6h") << program << " " << name;
+      EXPECT_EQ(ranged, name != "n144_1") << program << " " << name;
       if (!ranged) continue;
       std::string text = fitted->substr(22);
       double value = 0, low = 0, high = 0;
       ASSERT_TRUE(next_double(text, value));
+      if (name == "grid_s20_one_hl_2") {
+        EXPECT_GT(value, 2 * 64.3) << program;
+      }
       char tail[64] = {};
       ASSERT_EQ(std::sscanf((fitted + 1)->c_str(), " Half-Life-1 range %lf to %lf%63[^\n]", &low, &high, tail), 3)
           << *(fitted + 1);

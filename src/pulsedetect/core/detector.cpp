@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -1289,6 +1290,35 @@ double serial_correlation(const std::vector<double>& r) {
   return squares > 0 ? std::max(products / squares, 0.0) : 0.0;
 }
 
+// How far above the criterion of the best fit (at log_half_life, the
+// pulses sought again from those given) the criterion of another may lie and
+// not be told from it: the confidence limit of a least-squares profile whose
+// variance is estimated from the best fit's own residuals, S / S_best <=
+// 1 + t^2 / (m - p), in the criterion's terms m log(S / S_best); t is
+// Student's at kIndistinctLevel with the m - p degrees of freedom that the
+// best fit's parameters (the basal secretion, C0, each pulse's time and
+// height) leave of its m samples. With many samples it is the chi-square
+// quantile (3.84); with few, the variance the criterion divides by is itself
+// uncertain, and a fit with as many parameters as samples tells nothing
+// (taken as one degree of freedom left). The criterion counts every sample as
+// independent: where the best fit's weighted residuals run in one sign (a
+// lag-1 serial correlation rho above 0), t^2 is widened by (1 + rho) /
+// (1 - rho), the variance of a mean of such residuals over that of
+// independent ones.
+double indistinct_spread(const std::vector<sample>& samples, const model_fit& pulses, fit_settings settings,
+                         double log_half_life) {
+  const model_fit best = fit_at(samples, pulses.positions, settings, pulses.sd, log_half_life);
+  const std::vector<double> residuals = best.ok ? weighted_residuals(samples, best, settings.elim)
+                                                : std::vector<double>{};
+  if (residuals.empty()) return kIndistinctCriterion;
+  const double rho = std::min(serial_correlation(residuals), kMostSerialCorrelation);
+  const std::size_t parameters = 2 * best.positions.size() + (settings.fixed_basal_concentration < 0 ? 2 : 1);
+  const double m = static_cast<double>(residuals.size());
+  const double freedom = std::max(m - static_cast<double>(parameters), 1.0);
+  const double t = student_t_quantile(kIndistinctLevel, freedom);
+  return m * std::log1p(t * t * (1 + rho) / (1 - rho) / freedom);
+}
+
 // The least criterion seen.
 double least_seen(const std::map<double, double>& seen) {
   double least = HUGE_VAL;
@@ -1372,7 +1402,7 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
     best = scan();
   }
   if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) {
-    return {std::exp(best), true, std::exp(lo), std::exp(hi), least_seen(seen)};
+    return {std::exp(best), true, std::exp(lo), std::exp(hi), least_seen(seen), 0.0, std::move(seen)};
   }
   const double golden = 0.61803398874989484820;
   double a = best - step, b = best + step;
@@ -1397,18 +1427,30 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
       seen.emplace(d, fd);
     }
   }
-  // The criterion counts every sample as independent: where the residuals
-  // of the best fit run in one sign, the difference it can tell widens by
-  // the variance of a mean of such residuals over that of independent ones.
   const double best_log = 0.5 * (a + b);
-  fit_settings best_settings = settings;
-  const model_fit best_fit = fit_at(samples, pulses.positions, best_settings, pulses.sd, best_log);
-  const double rho =
-      best_fit.ok ? std::min(serial_correlation(weighted_residuals(samples, best_fit, best_settings.elim)),
-                             kMostSerialCorrelation)
-                  : 0.0;
-  const auto [low, high] = indistinct_range(seen, at, kIndistinctCriterion * (1 + rho) / (1 - rho));
-  return {std::exp(best_log), false, std::exp(low), std::exp(high), least_seen(seen)};
+  const double spread = indistinct_spread(samples, pulses, settings, best_log);
+  const auto [low, high] = indistinct_range(seen, at, spread);
+  return {std::exp(best_log), false, std::exp(low), std::exp(high), least_seen(seen), spread, std::move(seen)};
+}
+
+// The search's range widened to the half-lives of the other fits seen (of
+// the search without or with a drift it was judged against, of the rounds
+// before at their pulses) whose criterion lies within its spread of its best
+// fit's or below: each is a fit of the model at that half-life as good as the
+// one taken. Held at one set of pulses and one baseline, the criterion jumps
+// where the pulses sought again change between neighbouring half-lives, and
+// a fit the other baseline or other pulses make as good is no longer seen.
+// The other fits are kept in the search's seen.
+void widen_by_fits_seen(half_life_search& search, const std::map<double, double>& other) {
+  const double limit = search.criterion + search.spread;
+  const bool ranged = !search.at_edge && search.half_life > 0;
+  for (const auto& [log_half_life, criterion] : other) {
+    const auto [kept, added] = search.seen.emplace(log_half_life, criterion);
+    if (!added) kept->second = std::min(kept->second, criterion);
+    if (!ranged || criterion > limit) continue;
+    search.low = std::min(search.low, std::exp(log_half_life));
+    search.high = std::max(search.high, std::exp(log_half_life));
+  }
 }
 
 // Half-Life-1 searched without a drift of the baseline and, where the
@@ -1422,10 +1464,15 @@ half_life_search drift_judged_half_life(const std::vector<sample>& samples, cons
                                         const fit_settings& settings) {
   fit_settings plain_settings = settings;
   plain_settings.drift_scale = 0;
-  const half_life_search plain = fitted_half_life(samples, pulses, plain_settings);
+  half_life_search plain = fitted_half_life(samples, pulses, plain_settings);
   if (!(settings.drift_scale > 0) || settings.fixed_basal_concentration >= 0) return plain;
-  const half_life_search drifting = fitted_half_life(samples, pulses, settings);
-  return drifting.criterion < plain.criterion - kDriftEvidence ? drifting : plain;
+  half_life_search drifting = fitted_half_life(samples, pulses, settings);
+  if (drifting.criterion < plain.criterion - kDriftEvidence) {
+    widen_by_fits_seen(drifting, plain.seen);
+    return drifting;
+  }
+  widen_by_fits_seen(plain, drifting.seen);
+  return plain;
 }
 
 // Steps 1 to 4 at the settings' half-life. With presumed peaks, these are
@@ -1460,6 +1507,36 @@ detection detect_with(const std::vector<sample>& samples, double filter_sd, int 
   return d;
 }
 
+// The search's range widened by fits at half-lives kFreshPulsesFactor times
+// the one found and that one over it, each with the pulses sought afresh at
+// that half-life (steps 1 to 4, by detect), as the rounds seek them at
+// theirs. The search's fits are held to the pulses of the half-life they were
+// found at: a pulse set that a far half-life calls for (a pair its decay
+// tells apart, pulses on a decay it does not explain) is never tried there,
+// and a fit that beats the one taken can lie beyond the search's view.
+void widen_by_fresh_pulses(const std::vector<sample>& head, const fit_settings& settings,
+                           const std::function<detection(const fit_settings&)>& detect,
+                           half_life_search& search) {
+  constexpr double kFreshPulsesFactor = 2.5;
+  const double span = head.back().x - head.front().x;
+  std::map<double, double> fresh;
+  for (const double half_life : {search.half_life / kFreshPulsesFactor, search.half_life * kFreshPulsesFactor}) {
+    if (half_life < 0.5 * median_interval(head) || half_life > kLongestHalfLifeShare * span) continue;
+    fit_settings at = settings;
+    at.elim.half_life1 = half_life;
+    const detection d = detect(at);
+    if (!d.fit.ok || d.fit.positions.empty()) continue;
+    fit_settings plain = settings;
+    plain.drift_scale = 0;
+    double criterion = criterion_at(head, d.fit.positions, plain, d.fit.sd, std::log(half_life));
+    if (settings.drift_scale > 0 && settings.fixed_basal_concentration < 0) {
+      criterion = std::min(criterion, criterion_at(head, d.fit.positions, settings, d.fit.sd, std::log(half_life)));
+    }
+    fresh.emplace(std::log(half_life), criterion);
+  }
+  widen_by_fits_seen(search, fresh);
+}
+
 detection detect_at_their_dy(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                              double candidate_z, const fit_settings& settings, const presumed_peaks* presumed) {
   if (!(settings.half_life_low > 0 && settings.half_life_low < settings.half_life_high)) {
@@ -1484,15 +1561,24 @@ detection detect_at_their_dy(const std::vector<sample>& samples, double filter_s
     presumed_log.insert(presumed_log.end(), d.presumed.begin(), d.presumed.end());
     if (!d.fit.ok) return d;
     if (d.fit.positions.empty()) {
-      search = {0.0, true};
+      search = half_life_search{};
+      search.at_edge = true;
       break;
     }
     settled.basal_concentration = basal_concentration(d.fit.basal, fitted.elim);
-    search = drift_judged_half_life(head, d.fit, settings);
+    half_life_search round_search = drift_judged_half_life(head, d.fit, settings);
+    widen_by_fits_seen(round_search, search.seen);
+    search = std::move(round_search);
     const double before = fitted.elim.half_life1;
     fitted.elim.half_life1 = search.half_life;
     fitted.sd_grid = {d.fit.sd / 1.5, d.fit.sd, d.fit.sd * 1.5};
     if (std::fabs(std::log(search.half_life / before)) < 0.01) break;
+  }
+  if (!search.at_edge) {
+    const auto detect = [&](const fit_settings& at) {
+      return detect_with(head, filter_sd, window, slope_z, candidate_z, at, presuming);
+    };
+    widen_by_fresh_pulses(head, settings, detect, search);
   }
   // No estimate: the half-life given, and the presumed peaks start again
   // from the basal concentration given, as the first round did at that
@@ -1580,6 +1666,30 @@ double basal_concentration(double basal, const elimination& elim) {
   double c = (1.0 - f2) * basal * elim.half_life1 / kLn2;
   if (elim.two_components) c += f2 * basal * elim.half_life2 / kLn2;
   return c;
+}
+
+double student_t_probability(double t, int freedom) {
+  // Abramowitz and Stegun 26.7.3 (odd degrees of freedom) and 26.7.4 (even).
+  const double theta = std::atan(std::fabs(t) / std::sqrt(static_cast<double>(freedom)));
+  const double c = std::cos(theta), s = std::sin(theta);
+  double term = freedom % 2 == 0 ? 1.0 : c;
+  double sum = freedom > 1 ? term : 0.0;
+  for (int k = freedom % 2 == 0 ? 2 : 3; k <= freedom - 2; k += 2) {
+    term *= c * c * (k - 1) / k;
+    sum += term;
+  }
+  return freedom % 2 == 0 ? s * sum : 2.0 / std::numbers::pi * (theta + s * sum);
+}
+
+double student_t_quantile(double p, double freedom) {
+  const int whole = std::max(static_cast<int>(std::lround(freedom)), 1);
+  double lo = 0, hi = 1;
+  while (student_t_probability(hi, whole) < p && hi < 1.0E12) hi *= 2;
+  for (int i = 0; i < 100 && hi - lo > 1.0E-12 * hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (student_t_probability(mid, whole) < p ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
 }
 
 double normal_quantile(double p) {

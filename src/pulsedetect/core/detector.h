@@ -37,8 +37,10 @@
 //     looser threshold do not stand in for a decay), searched without a
 //     drift and with one (its scale following the half-life tried), the
 //     drift taken only where its best fit beats the best without it by a
-//     margin, each at its own half-life; and the half-lives the
-//     criterion cannot tell from it kept as a range; then the pulses are
+//     margin, each at its own half-life; and the half-lives whose fits
+//     the criterion cannot tell from it (of both searches, of every round,
+//     and with the pulses sought afresh at 2.5 times and a 2.5th of it)
+//     kept as a range; then the pulses are
 //     sought again at the half-life found until it settles; a best fit at
 //     the edge of the search, widened up to half the span, is no estimate.
 //     No pulse moves outside the samples fitted.
@@ -46,6 +48,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -245,13 +248,23 @@ struct half_life_search {
   bool at_edge = false;
   double low = 0, high = 0;
   double criterion = 0;  // the best fit's
+  // How far above the best fit's criterion a fit is not told from it.
+  double spread = 0;
+  // Every fit the search tried, and those of the searches it was judged
+  // against: log half-life and criterion, the least where several were tried.
+  std::map<double, double> seen;
 };
 
-// Fits whose criteria lie within this of the best are not told apart: the
-// 0.95 quantile of chi-square with one degree of freedom, the criterion being
-// minus twice the log-likelihood plus the parameters' price; widened by
-// (1 + rho) / (1 - rho) where the best fit's weighted residuals have a serial
-// correlation rho above 0.
+// Fits whose criteria lie within the spread of a half-life search of the
+// best are not told apart: the confidence limit at kIndistinctLevel of the
+// half-life's profile, the criterion being minus twice the log-likelihood
+// (its variance estimated from the fit's residuals) plus the parameters'
+// price. With many samples the spread is kIndistinctCriterion, the 0.95
+// quantile of chi-square with one degree of freedom; with few it is wider
+// (Student's t for the degrees of freedom the best fit leaves), and it is
+// widened by (1 + rho) / (1 - rho) where the best fit's weighted residuals
+// have a serial correlation rho above 0.
+inline constexpr double kIndistinctLevel = 0.95;
 inline constexpr double kIndistinctCriterion = 3.841458820694124;
 
 // One round of presumed peaks: the basal concentration they stand above and
@@ -302,6 +315,10 @@ double basal_concentration(double basal, const elimination& elim);
 
 // The upper normal quantile: z with P(Z <= z) = p.
 double normal_quantile(double p);
+// P(|T| <= t) for Student's T with these degrees of freedom (at least 1), and
+// the t with P(|T| <= t) = p, the degrees of freedom rounded to a whole number.
+double student_t_probability(double t, int freedom);
+double student_t_quantile(double p, double freedom);
 
 // SD candidates: the given SD times 1.5^-below to 1.5^5 (1 to about 7.6
 // with none below).
