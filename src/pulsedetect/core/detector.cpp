@@ -1583,20 +1583,24 @@ double variance_with_pulse_times(const model_fit& fit, const std::vector<sample>
 
 // Where the bulk of the residuals shows the DY smaller than the noise,
 // detect_pulses has sought the pulses with the DY scaled to it already, and
-// the fit's variance adds only the misfit of a few samples. Where the fit
-// found stands closer to most samples than their DY with a pulse every few
-// samples (a comb), the fit at the half-life given is judged too: there the
-// pulses' columns span more samples, and fewer of them stand on the noise.
-// Other fits are not judged by it, as the misfit of a half-life given far
-// from the truth (beside a large pulse, say) raises its variance.
+// the fit's variance adds only the misfit of a few samples. A fit that holds
+// fewer pulses than a comb and stands closer to most samples than their DY is
+// not judged either: its variance is the misfit of a few samples (a large
+// pulse narrower than the SDs tried, say). Where the fit found stands closer
+// to most samples than their DY with a pulse every few samples (a comb), the
+// fit at the half-life given is judged too: there the pulses' columns span
+// more samples, and fewer of them stand on the noise. Other fits are not
+// judged by it, as the misfit of a half-life given far from the truth (beside
+// a large pulse, say) raises its variance.
 detection detect_pulses_judged_by_the_noise(const std::vector<sample>& samples, double filter_sd, int window,
                                             double slope_z, double candidate_z, const fit_settings& settings,
                                             const presumed_peaks* presumed) {
   detection d = detect_pulses(samples, filter_sd, window, slope_z, candidate_z, settings, presumed);
   if (!d.fit.ok || d.fit.bulk_variance > kLargestBulkVariance) return d;
+  const bool comb_dense = static_cast<double>(d.fit.positions.size()) >= kCombPulseShare * samples_in_use(samples);
+  if (!comb_dense && d.fit.bulk_variance < 1) return d;
   double scale = variance_with_pulse_times(d.fit, samples);
-  const double pulse_share = static_cast<double>(d.fit.positions.size()) / samples_in_use(samples);
-  if (d.fit.bulk_variance < kCombBulkVariance && pulse_share >= kCombPulseShare) {
+  if (comb_dense && d.fit.bulk_variance < kCombBulkVariance) {
     fit_settings given = settings;
     given.half_life_low = given.half_life_high = 0;
     const detection at_given = detect_pulses(samples, filter_sd, window, slope_z, candidate_z, given, presumed);
