@@ -291,9 +291,10 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
 // detect_pulses, judged again by the noise where a comb of pulses may hide
 // it: where the search fit's variance with each pulse's time counted as a
 // parameter shows the DY smaller than the noise (on fits the bulk of whose
-// residuals has not scaled the DY, that hold a pulse for every five samples
-// or more or whose bulk lies above the DY), the pulses are sought again with
-// every DY scaled to it; the variances reported stay those of the DY given. A comb of pulses a sample
+// residuals has not scaled the DY, that hold at least one pulse for every
+// five samples or whose bulk lies above the DY), the pulses are sought again
+// with every DY scaled to it; the variances reported stay those of the DY
+// given. A comb of pulses a sample
 // or two wide (at a half-life the search shortens for them) follows the noise
 // of a coarsely sampled series and fits most samples exactly, so that the
 // bulk of the residuals, by which detect_pulses judges the DY, lies below
