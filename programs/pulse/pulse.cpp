@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   settings.half_life_high = c.P[2] > 0 ? c.P[1] + 2 * c.P[2] : c.P[1] * 4;
   settings.widen_half_life = !(c.P[2] > 0);
   settings.drift_scale = kDriftScale * c.P[1];
-  const detection d = detect_pulses(samples, filter_sd, window, c.P[9], c.P[9], settings);
+  const detection d = detect_pulses_judged_by_the_noise(samples, filter_sd, window, c.P[9], c.P[9], settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse", fit_failure(samples, elim, filter_sd));
 

@@ -26,8 +26,8 @@
 // decays of too short a half-life pass a looser one); a half-life still at
 // the edge is no estimate, and the model keeps the one given. Where the
 // residuals show the DY smaller than the noise, with each pulse's time
-// counted as a parameter (see judged_by_the_noise), the pulses are sought
-// again with the DY scaled to it.
+// counted as a parameter (see detect_pulses_judged_by_the_noise), the pulses
+// are sought again with the DY scaled to it.
 // With a variable baseline the basal secretion is fitted (with a slow drift
 // beside it while pulses are sought, where the series shows one) and the
 // listing reports its steady concentration; with a fixed one the basal concentration
@@ -84,54 +84,6 @@ bool read_command(const std::string& path, command& c, std::string& error) {
   return true;
 }
 
-// The noise's variance over the DY's above which the DY are taken as smaller
-// than the noise.
-constexpr double kLargestNoiseVariance = 2.0;
-// The bulk of the residuals' variance below which the fit stands well closer
-// to most samples than their DY: a comb, unless the DY are larger than the
-// noise. Nearer 1, a fit whose large pulse the half-life given misfits is
-// judged too, and that misfit costs it pulses.
-constexpr double kCombBulkVariance = 0.75;
-
-// The weighted residual variance of the fit by which pulses were sought, with
-// each pulse's time counted as a parameter beside its height (and the basal
-// secretion and the concentration at time 0 beside them): for n pulses among m
-// samples, its variance times (m - 2 - n) / (m - 2 - 2 n); 0 where too few
-// samples are left to tell.
-double variance_with_pulse_times(const model_fit& fit, const std::vector<sample>& samples) {
-  const double m =
-      static_cast<double>(std::count_if(samples.begin(), samples.end(), [](const sample& s) { return s.reps > 0; }));
-  const double n = static_cast<double>(fit.positions.size());
-  const double left = m - 2 - 2 * n;
-  return left > 2 ? fit.search_variance * (m - 2 - n) / left : 0.0;
-}
-
-// The detection again with the DY scaled to the noise, where the pulses'
-// times show it larger than the DY. At this cut-off, on a coarsely sampled
-// series with DY smaller than the noise, a comb of pulses a sample or two
-// wide (at a half-life the search shortens for them) follows the noise and
-// fits most samples exactly, so that the bulk of the residuals, by which the
-// detector judges the DY, lies below them however small they are; counted as
-// parameters, the pulses' times show the noise the comb took up. Where the fit
-// found stands closer to most samples than their DY (a comb), the fit at the
-// half-life given is judged too: there the pulses' columns span more samples,
-// and fewer of them stand on the noise. Other fits are not judged by it, as
-// the misfit of a half-life given far from the truth (beside a large pulse,
-// say) raises its variance.
-detection judged_by_the_noise(detection d, const std::vector<sample>& samples, double filter_sd, double z,
-                              const fit_settings& settings) {
-  double scale = variance_with_pulse_times(d.fit, samples);
-  if (d.fit.bulk_variance < kCombBulkVariance) {
-    fit_settings given = settings;
-    given.half_life_low = given.half_life_high = 0;
-    const detection at_given = detect_pulses(samples, filter_sd, 3, z, z, given);
-    if (at_given.fit.ok) scale = std::max(scale, variance_with_pulse_times(at_given.fit, samples));
-  }
-  if (!(scale > kLargestNoiseVariance)) return d;
-  detection again = detect_pulses_at_dy_scale(scale, samples, filter_sd, 3, z, z, settings);
-  return again.fit.ok ? again : d;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,8 +106,7 @@ int main(int argc, char** argv) {
   settings.half_life_low = c.P[1] / 4;
   settings.half_life_high = c.P[1] * 4;
   settings.drift_scale = kDriftScale * c.P[1];
-  detection d = detect_pulses(samples, filter_sd, 3, z, z, settings);
-  if (d.fit.ok) d = judged_by_the_noise(std::move(d), samples, filter_sd, z, settings);
+  const detection d = detect_pulses_judged_by_the_noise(samples, filter_sd, 3, z, z, settings);
   const model_fit& fit = d.fit;
   if (!fit.ok) return fail("pulse2", fit_failure(samples, elim, filter_sd));
 

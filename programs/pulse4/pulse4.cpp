@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
   settings.half_life_high = c.half_life1 * 4;
   settings.drift_scale = kDriftScale * c.half_life1;
   const presumed_peaks presumed{c.real[1], c.real[3], c.min_peaks, c.max_peaks};
-  const detection d = detect_pulses(samples, c.real[2], 3, c.real[3], normal_quantile(c.real[4]), settings, &presumed);
+  const detection d = detect_pulses_judged_by_the_noise(samples, c.real[2], 3, c.real[3], normal_quantile(c.real[4]),
+                                                        settings, &presumed);
   model_fit fit = d.fit;
   if (!fit.ok) return fail("pulse4", fit_failure(samples, elim, c.real[2]));
   std::vector<std::string> steps{" PULSE4 STEPS"};

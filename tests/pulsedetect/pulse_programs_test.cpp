@@ -863,13 +863,16 @@ TEST(PulsePrograms, AFitTheDYCannotExplainIsAnsweredWithAWarning) {
 
 // bench/pulse_grid.py's s20_one_hl_1 (12 h every 20 minutes, half-life 83,
 // secretion SD 7.2, eight pulses of SNR 4.3 to 13) with every DY half the
-// noise's SD. Pulse2 took a half-life of 30 and put 15 pulses on it, 7 of them
-// on the noise: a comb that fitted most samples exactly, so that the bulk of
-// its residuals lay below the DY. With each pulse's time counted as a
-// parameter the residuals show the noise, and with the DY scaled to it Pulse2
-// answers as with DY of the noise's SD (the file's doubled): the same eight
-// pulses and half-life, and a variance four times that one's.
-TEST(PulsePrograms, Pulse2PutsNoCombOnTheNoiseWhereTheDYAreHalfItsSD) {
+// noise's SD. Pulse took a half-life of 15 and put 18 pulses on it, 10 of them
+// on the noise, and Pulse2 a half-life of 30 and 15 pulses, 7 on the noise:
+// combs that fitted most samples exactly, so that the bulk of their residuals
+// lay below the DY. With each pulse's time counted as a parameter the
+// residuals show the noise, and with the DY scaled to it no program puts a
+// pulse on the noise. Pulse2 and Pulse4 answer as with DY of the noise's SD
+// (the file's doubled): the same eight pulses and half-life, and a variance
+// four times that one's; Pulse, scaled to the larger noise its fit shows,
+// leaves out the smallest pulse.
+TEST(PulsePrograms, NoProgramPutsACombOnTheNoiseWhereTheDYAreHalfItsSD) {
   const std::vector<double> truth{46.3, 120.6, 221.7, 332.7, 387.6, 449.0, 533.7, 647.2};
   testing_support::scratch_root scratch;
   const std::string halved = series_path("grid_s20_one_hl_1_dy_half.fix");
@@ -884,24 +887,35 @@ TEST(PulsePrograms, Pulse2PutsNoCombOnTheNoiseWhereTheDYAreHalfItsSD) {
     std::vector<double> positions;
     double half_life = 0, variance = 0;
   };
-  auto answer_of = [](const std::string& data) {
+  auto answer_of = [](const std::string& program, const std::string& data) {
     program_run r;
-    r.run("pulse2", default_command("pulse2", data, r));
-    EXPECT_EQ(r.exit_code, 0) << r.reason;
+    r.run(program, default_command(program, data, r));
+    EXPECT_EQ(r.exit_code, 0) << program << r.reason;
     answer a;
     const std::vector<std::string> answers = read_lines(r.answers);
     a.positions = answer_values(answers, "POSITION");
     a.half_life = answer_values(answers, "HALF-LIFE(1)").at(0);
-    for (std::string line : read_lines(r.listing)) {
+    for (std::string line : read_lines(r.listing_of(program))) {
       if (line.starts_with(" Weighted residual variance")) next_double(line.erase(0, 27), a.variance);
     }
     return a;
   };
-  const answer at_halved = answer_of(halved), at_noise_sd = answer_of(noise_sd);
-  EXPECT_EQ(matched(truth, at_halved.positions), 8) << ::testing::PrintToString(at_halved.positions);
-  EXPECT_EQ(at_halved.positions, at_noise_sd.positions);
-  EXPECT_NEAR(at_halved.half_life, at_noise_sd.half_life, 1e-3 * at_noise_sd.half_life);
-  EXPECT_NEAR(at_halved.variance, 4 * at_noise_sd.variance, 0.05 * at_noise_sd.variance);
+  struct row {
+    std::string program;
+    int found;                // true pulses found, none beside them
+    bool as_at_the_noise_sd;  // the answer of DY of the noise's SD
+  };
+  for (const row& r : std::vector<row>{{"pulse", 7, false}, {"pulse2", 8, true}, {"pulse4", 8, true}}) {
+    const answer at_halved = answer_of(r.program, halved);
+    EXPECT_EQ(matched(truth, at_halved.positions), r.found)
+        << r.program << ::testing::PrintToString(at_halved.positions);
+    EXPECT_EQ(at_halved.positions.size(), static_cast<std::size_t>(r.found)) << r.program;
+    if (!r.as_at_the_noise_sd) continue;
+    const answer at_noise_sd = answer_of(r.program, noise_sd);
+    EXPECT_EQ(at_halved.positions, at_noise_sd.positions) << r.program;
+    EXPECT_NEAR(at_halved.half_life, at_noise_sd.half_life, 1e-3 * at_noise_sd.half_life) << r.program;
+    EXPECT_NEAR(at_halved.variance, 4 * at_noise_sd.variance, 0.05 * at_noise_sd.variance) << r.program;
+  }
 }
 
 // Where the criterion cannot tell half-lives apart over more than a factor of

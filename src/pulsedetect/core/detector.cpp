@@ -1629,12 +1629,73 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
   return against_given_dy(std::move(again), scale);
 }
 
-detection detect_pulses_at_dy_scale(double scale, const std::vector<sample>& samples, double filter_sd, int window,
-                                    double slope_z, double candidate_z, const fit_settings& settings,
-                                    const presumed_peaks* presumed) {
-  return against_given_dy(detect_pulses(with_dy_scaled(samples, std::sqrt(scale)), filter_sd, window, slope_z,
-                                        candidate_z, settings, presumed),
-                          scale);
+namespace {
+
+// The bulk of the residuals' variance below which the fit stands well closer
+// to most samples than their DY: a comb, unless the DY are larger than the
+// noise. Nearer 1, a fit whose large pulse the half-life given misfits is
+// judged too, and that misfit costs it pulses.
+constexpr double kCombBulkVariance = 0.75;
+// The share of the samples in use a comb holds pulses at, at least: at 20
+// minutes' sampling the combs held one pulse for every two to four samples.
+// Sparser fits are not combs, and the half-life given can misfit them (on 24
+// hours every 15 minutes, a pulse for every eight samples beside a large one).
+constexpr double kCombPulseShare = 0.2;
+// The variance with the pulses' times counted above which the DY are taken as
+// smaller than the noise. It rests on few degrees of freedom (at 20 minutes'
+// sampling, 37 samples less the baseline's and twice the pulses': 15 to 25),
+// so that with DY of the noise's SD it reached 2.14 on the tuning series,
+// where the DY scaled to it cost most of the pulses.
+constexpr double kLargestCombNoiseVariance = 2.25;
+
+// The samples in use.
+double samples_in_use(const std::vector<sample>& samples) {
+  return static_cast<double>(std::count_if(samples.begin(), samples.end(), [](const sample& s) { return s.reps > 0; }));
+}
+
+// The weighted residual variance of the fit by which pulses were sought, with
+// each pulse's time counted as a parameter beside its height (and the basal
+// secretion and the concentration at time 0 beside them): for n pulses among m
+// samples, its variance times (m - 2 - n) / (m - 2 - 2 n); 0 where too few
+// samples are left to tell.
+double variance_with_pulse_times(const model_fit& fit, const std::vector<sample>& samples) {
+  const double m = samples_in_use(samples);
+  const double n = static_cast<double>(fit.positions.size());
+  const double left = m - 2 - 2 * n;
+  return left > 2 ? fit.search_variance * (m - 2 - n) / left : 0.0;
+}
+
+}  // namespace
+
+// Where the bulk of the residuals shows the DY smaller than the noise,
+// detect_pulses has sought the pulses with the DY scaled to it already, and
+// the fit's variance adds only the misfit of a few samples. A fit that holds
+// fewer pulses than a comb and stands closer to most samples than their DY is
+// not judged either: its variance is the misfit of a few samples (a large
+// pulse narrower than the SDs tried, say). Where the fit found stands closer
+// to most samples than their DY with a pulse every few samples (a comb), the
+// fit at the half-life given is judged too: there the pulses' columns span
+// more samples, and fewer of them stand on the noise. Other fits are not
+// judged by it, as the misfit of a half-life given far from the truth (beside
+// a large pulse, say) raises its variance.
+detection detect_pulses_judged_by_the_noise(const std::vector<sample>& samples, double filter_sd, int window,
+                                            double slope_z, double candidate_z, const fit_settings& settings,
+                                            const presumed_peaks* presumed) {
+  detection d = detect_pulses(samples, filter_sd, window, slope_z, candidate_z, settings, presumed);
+  if (!d.fit.ok || d.fit.bulk_variance > kLargestBulkVariance) return d;
+  const bool comb_dense = static_cast<double>(d.fit.positions.size()) >= kCombPulseShare * samples_in_use(samples);
+  if (!comb_dense && d.fit.bulk_variance < 1) return d;
+  double scale = variance_with_pulse_times(d.fit, samples);
+  if (comb_dense && d.fit.bulk_variance < kCombBulkVariance) {
+    fit_settings given = settings;
+    given.half_life_low = given.half_life_high = 0;
+    const detection at_given = detect_pulses(samples, filter_sd, window, slope_z, candidate_z, given, presumed);
+    if (at_given.fit.ok) scale = std::max(scale, variance_with_pulse_times(at_given.fit, samples));
+  }
+  if (!(scale > kLargestCombNoiseVariance)) return d;
+  detection again = detect_pulses(with_dy_scaled(samples, std::sqrt(scale)), filter_sd, window, slope_z, candidate_z,
+                                  settings, presumed);
+  return again.fit.ok ? against_given_dy(std::move(again), scale) : d;
 }
 
 data_set_record model_record(const model_fit& fit, const elimination& elim) {

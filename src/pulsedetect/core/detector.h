@@ -301,12 +301,21 @@ struct presumed_peaks {
 detection detect_pulses(const std::vector<sample>& samples, double filter_sd, int window, double slope_z,
                         double candidate_z, const fit_settings& settings, const presumed_peaks* presumed = nullptr);
 
-// detect_pulses with every DY times the square root of scale (the noise's
-// variance over the DY's, where a caller has found the DY smaller than the
-// noise), its variances given against the DY given.
-detection detect_pulses_at_dy_scale(double scale, const std::vector<sample>& samples, double filter_sd, int window,
-                                    double slope_z, double candidate_z, const fit_settings& settings,
-                                    const presumed_peaks* presumed = nullptr);
+// detect_pulses, judged again by the noise where a comb of pulses may hide
+// it: where the search fit's variance with each pulse's time counted as a
+// parameter shows the DY smaller than the noise (on fits the bulk of whose
+// residuals has not scaled the DY, that hold at least one pulse for every
+// five samples or whose bulk lies above the DY), the pulses are sought again
+// with every DY scaled to it; the variances reported stay those of the DY
+// given. A comb of pulses a sample
+// or two wide (at a half-life the search shortens for them) follows the noise
+// of a coarsely sampled series and fits most samples exactly, so that the
+// bulk of the residuals, by which detect_pulses judges the DY, lies below
+// them however small they are; counted as parameters, the pulses' times show
+// the noise the comb took up.
+detection detect_pulses_judged_by_the_noise(const std::vector<sample>& samples, double filter_sd, int window,
+                                            double slope_z, double candidate_z, const fit_settings& settings,
+                                            const presumed_peaks* presumed = nullptr);
 
 // The model's record: nHL, kHL, nPk, kPk and ANSWER in the system's order.
 data_set_record model_record(const model_fit& fit, const elimination& elim);
