@@ -393,6 +393,21 @@ struct model_series {
   }
 };
 
+// At DY half the noise's SD, Pulse4's half-life search on this series of two
+// half-lives found its best fit at the short end of its scan, moved the scan
+// there, found it at the long end of the new scan, and went to and fro with
+// the pulses sought afresh at every new point: the run did not end within
+// ten minutes. The scan moves one way only, and the answer holds the seven
+// pulses of the series.
+TEST(PulsePrograms, AHalfLifeSearchWhoseBestFitTurnsBackEnds) {
+  const std::vector<double> truth{62.5, 138.3, 205.8, 339.6, 436.3, 517.8, 638.1};
+  program_run r;
+  r.run("pulse4", default_command("pulse4", series_path("grid_s20_two_hl_7_dy_half.fix"), r));
+  ASSERT_EQ(r.exit_code, 0) << r.reason;
+  const std::vector<double> found = answer_values(read_lines(r.answers), "POSITION");
+  EXPECT_EQ(matched(truth, found), 7) << ::testing::PrintToString(found);
+}
+
 TEST(PulsePrograms, ADriftingSeriesWithoutPulsesGivesNoneAndItsBasalConcentration) {
   // 24 h every 10 minutes, the concentration 2 drifting by 40 % with a wave:
   // at their defaults the programs find at most one pulse, and Pulse2 lists a

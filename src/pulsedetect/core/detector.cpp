@@ -1389,19 +1389,29 @@ half_life_search fitted_half_life(const std::vector<sample>& samples, const mode
     return best;
   };
   double best = scan();
+  // The scan moves one way only. Its points at each place are new half-lives
+  // with pulses sought afresh, so a scan turned back could find its best at
+  // the other end again and go to and fro without end; a best point at the
+  // end it came from lies inside what was searched.
+  double searched_lo = lo, searched_hi = hi;
+  int moved = 0;  // -1 towards shorter half-lives, +1 towards longer ones
   for (;;) {
-    if (best <= lo + 0.5 * step && lo > floor + 1.0E-9) {
+    if (moved <= 0 && best <= lo + 0.5 * step && lo > floor + 1.0E-9) {
       lo = std::max(floor, lo - (kScan - 3) * step);
       hi = lo + (kScan - 1) * step;
-    } else if (best >= hi - 0.5 * step && hi < ceiling - 1.0E-9) {
+      moved = -1;
+    } else if (moved >= 0 && best >= hi - 0.5 * step && hi < ceiling - 1.0E-9) {
       hi = std::min(ceiling, hi + (kScan - 3) * step);
       lo = hi - (kScan - 1) * step;
+      moved = 1;
     } else {
       break;
     }
     best = scan();
+    searched_lo = std::min(searched_lo, lo);
+    searched_hi = std::max(searched_hi, hi);
   }
-  if (best <= lo + 0.5 * step || best >= hi - 0.5 * step) {
+  if (best <= searched_lo + 0.5 * step || best >= searched_hi - 0.5 * step) {
     return {std::exp(best), true, std::exp(lo), std::exp(hi), least_seen(seen), 0.0, std::move(seen)};
   }
   const double golden = 0.61803398874989484820;
