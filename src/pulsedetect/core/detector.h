@@ -307,12 +307,11 @@ detection detect_pulses(const std::vector<sample>& samples, double filter_sd, in
 // residuals has not scaled the DY, that hold at least one pulse for every
 // five samples or whose bulk lies above the DY), the pulses are sought again
 // with every DY scaled to it; the variances reported stay those of the DY
-// given. A comb of pulses a sample
-// or two wide (at a half-life the search shortens for them) follows the noise
-// of a coarsely sampled series and fits most samples exactly, so that the
-// bulk of the residuals, by which detect_pulses judges the DY, lies below
-// them however small they are; counted as parameters, the pulses' times show
-// the noise the comb took up.
+// given. A comb of pulses a sample or two wide (at a half-life the search
+// shortens for them) follows the noise of a coarsely sampled series and fits
+// most samples exactly, so that the bulk of the residuals, by which
+// detect_pulses judges the DY, lies below them however small they are;
+// counted as parameters, the pulses' times show the noise the comb took up.
 detection detect_pulses_judged_by_the_noise(const std::vector<sample>& samples, double filter_sd, int window,
                                             double slope_z, double candidate_z, const fit_settings& settings,
                                             const presumed_peaks* presumed = nullptr);
