@@ -11,8 +11,8 @@ The seed sets are "tuning" (seeds 1 to 3), "tuning_more" (seeds 4 to 9), "check"
 "holdout_q80c" (seeds 801 to 803), "holdout_q76c" (seeds 811 to 813),
 "holdout_p76c" (seeds 821 to 823), "holdout_p76d" (seeds 851 to 853), "holdout_p76g" (seeds 881
 to 883), "holdout_p96" (seeds 891 to 893), "holdout_r108" (seeds 901 to 903), "holdout_r108b"
-(seeds 921 to 923), "holdout_r108c" (seeds 941 to 943) and "holdout_r108d" (seeds 961 to 963). Tune only on
-the first two: the others are kept to
+(seeds 921 to 923), "holdout_r108c" (seeds 941 to 943), "holdout_r108d" (seeds 961 to 963) and
+"holdout_r108e" (seeds 981 to 983). Tune only on the first two: the others are kept to
 judge a round's result once, at its end, each set used up once it has been run.
 
 For every condition and seed it writes, into <folder>:
@@ -85,7 +85,8 @@ SEED_SETS = {'tuning': (1, 2, 3), 'tuning_more': (4, 5, 6, 7, 8, 9), 'check': (1
              'holdout_p76c': (821, 822, 823), 'holdout_p76d': (851, 852, 853),
              'holdout_p76g': (881, 882, 883), 'holdout_p96': (891, 892, 893),
              'holdout_r108': (901, 902, 903), 'holdout_r108b': (921, 922, 923),
-             'holdout_r108c': (941, 942, 943), 'holdout_r108d': (961, 962, 963)}
+             'holdout_r108c': (941, 942, 943), 'holdout_r108d': (961, 962, 963),
+             'holdout_r108e': (981, 982, 983)}
 CONDITIONS = [f'{s}_{k}' for s in SAMPLINGS for k in KINDS]
 CEILING_SAMPLINGS = {  # name: hours, minutes between samples
     'c15': (24.0, 15.0),
