@@ -356,6 +356,9 @@ def read_rows(sources, jobs):
 
 def main():
     args = sys.argv[1:]
+    if '-h' in args or '--help' in args:
+        print(__doc__)
+        return
     jobs = int(pulse_grid.option(args, '--jobs', '3'))
     save = pulse_grid.option(args, '--save', None)
     every = '--all' in args
