@@ -82,12 +82,12 @@ bool WRITE_PRINT_FILE(const std::string& caption1, const std::string& caption2, 
   return write_new_file(print_file, text);
 }
 
-void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file) {
+bool PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file) {
   const std::string name = file_or_users_choice(file, "Select a file to print");
-  if (name.empty() || ran_configured_program("Printer", name)) return;
+  if (name.empty() || ran_configured_program("Printer", name)) return true;
   const std::string print_file = TEMP_FOLDER() + RANDOM_NAME_20() + ".txt";
   WRITE_KILL_FILE_LINE(print_file);
-  if (!WRITE_PRINT_FILE(caption1, caption2, name, print_file)) return;
+  if (!WRITE_PRINT_FILE(caption1, caption2, name, print_file)) return false;
   TextPrintOptions options;
   options.characters_per_line = 100;
   options.lines_per_page = 75;
@@ -98,6 +98,7 @@ void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, c
   // The printer's options dialog comes first; a file is written without asking.
   if (!options.pdf_file.empty() || choose_printer()) print_text_file(print_file, options);
   delete_file(print_file);
+  return true;
 }
 
 void set_printout_pdf_file(const std::string& path) { printout_pdf_file() = path; }

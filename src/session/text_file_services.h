@@ -13,8 +13,10 @@ void EDIT_TEXT_FILE(const std::string& file, int show_name);
 
 // Prints file with the Printer setting's program, else through the kit's
 // text printout headed by the two captions and the version line; a blank name
-// lets the user choose the file.
-void PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file);
+// lets the user choose the file. False when the file could not be read (or
+// its printout not written), so that nothing was printed; the user is not
+// told here.
+bool PRINT_TEXT_FILE(const std::string& caption1, const std::string& caption2, const std::string& file);
 
 // Text printouts go into this PDF file instead of the printer ("" for the
 // printer, the default).

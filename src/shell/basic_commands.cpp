@@ -94,7 +94,8 @@ int HANDLE_EDIT_GRAPHICS_INITIALISATION(int& /*event_type*/, Event& event_messag
 int HANDLE_PRINT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "print")) {
     std::string file_name = first_word_after(command_text, "print");
-    PRINT_TEXT_FILE(file_name, " ", file_name);
+    if (!PRINT_TEXT_FILE(file_name, " ", file_name))
+      fail_step("print " + file_name + ": the file could not be read, nothing was printed");
     return 1;
   }
   if (event_message.value1 != kPrintTextFileItem) return 0;

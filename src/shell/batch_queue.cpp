@@ -29,6 +29,7 @@
 #include "shell/batch_queue_handoff.h"
 #include "shell/command_files.h"
 #include "shell/command_interpreter.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -118,6 +119,8 @@ void choose_file(std::string& name, const std::string& mask, const std::string& 
 }
 
 void create_parameters_from_dialog() {
+  // The chosen file is replaced whole: one the session writes would be lost.
+  if (output_name_refused("Queue", settings().parameter_name)) return;
   if (CREATE_PARAMETERS_FILE(settings().parameter_name, trim(get_field_text(kMaskField)))) return;
   queue_error("The Parameters File Could Not Be Written");
 }
@@ -328,6 +331,12 @@ bool run_jobs(const queue_run& run, const std::vector<std::string>& template_lin
       const std::string not_run = "The job of parameter line " + std::to_string(number) + " is not run: " + refusal;
       WRITE_LOG_LINE("   " + not_run);
       fail_step("Queue: " + not_run);
+      if (run.test) return true;
+      continue;
+    }
+    // A log the template names is deleted before its job runs, and the job
+    // writes it anew: one the session writes would be lost.
+    if (template_names_log && output_name_refused("Queue", job_log)) {
       if (run.test) return true;
       continue;
     }

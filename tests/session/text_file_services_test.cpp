@@ -86,7 +86,7 @@ TEST_F(TextFileServicesTest, ABlankNameAsksForTheFileAndACancelDoesNothing) {
   // A chosen file that does not exist prints nothing and leaves no scratch file.
   const auto temp_files = testing_support::file_names_in(temp());
   queue_file_answer(root.folder() + "chosen.txt");
-  PRINT_TEXT_FILE("", "", "");
+  EXPECT_FALSE(PRINT_TEXT_FILE("", "", ""));
   EXPECT_EQ(asked_questions().at(2), "Select a file to print");
   EXPECT_EQ(testing_support::file_names_in(temp()), temp_files);
 }

@@ -2,6 +2,7 @@
 // and parameter lines, the parameters file, the dialog, the replayed Queue
 // command and the files queue mode leaves in the queue folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -200,6 +201,25 @@ TEST_F(BatchQueue, CreateParametersFileListsTheMatchingFiles) {
   EXPECT_EQ(read_lines(parameters), (std::vector<std::string>{"\"x y.dat\"", "z.dat"}));
   ASSERT_TRUE(CREATE_PARAMETERS_FILE(parameters, "*.none"));
   EXPECT_EQ(fs::file_size(parameters), 0u);
+}
+
+// Create replaces the chosen parameters file whole: chosen as the session
+// log, it is refused and the log the session writes stays the file it was.
+TEST_F(BatchQueue, CreateParametersIsRefusedOntoTheSessionLog) {
+  const std::string log = session_files().log_file;
+  const auto inode = [&log] {
+    struct stat status {};
+    EXPECT_EQ(::stat(log.c_str(), &status), 0);
+    return status.st_ino;
+  };
+  const auto inode_before = inode();
+  queue_file_answer(log);
+  queue_box_answer(kAnswerYes);  // the refusal
+  for (int id : {1058, 1057, 2}) push_button(id);
+  EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
+  EXPECT_TRUE(contains(asked_questions(), "Save As Refused"));
+  EXPECT_EQ(inode(), inode_before);
+  EXPECT_TRUE(contains(session.log_lines(), "Queue REFUSED: " + log + " IS IN USE BY THIS SESSION"));
 }
 
 TEST_F(BatchQueue, OtherEventsAreNotTaken) {

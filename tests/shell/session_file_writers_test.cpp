@@ -87,6 +87,24 @@ TEST(SessionFileWriters, EveryWriterOntoEveryLiveSessionFileIsRefusedAndTheFileK
   }
 }
 
+// A queued job whose template names a live session file as the job's log:
+// the run would delete that name before the job (and the job write it anew).
+// The job is not made, and the file keeps every byte.
+TEST(SessionFileWriters, AQueuedJobLoggingIntoALiveSessionFileIsNotRun) {
+  for (const char* live : kLiveFiles) {
+    SCOPED_TRACE(std::string("a job logging into ") + live);
+    converter_root program;
+    const bool command_file = std::string(live) == "run.bat";
+    write_text(program.data("job.tpl"), "SAVE_AS_LOG " + program.data(live).string() + "\n");
+    write_text(program.data("job.par"), "one\n");
+    const std::string run = "SAVE_AS_LOG session.log\nSAVE_AS_CMD history.bat\nSAVE_AS_BST answers.bst\n" +
+                            snapshot_line(live, command_file) + "Queue\njob.tpl\njob.par\nEXIT\n";
+    write_text(program.data("run.bat"), run);
+    EXPECT_EQ(program.run("run.bat"), 1);
+    expect_kept_and_refused(program, live, command_file, run);
+  }
+}
+
 // Another spelling of a live file: the writer's name leads to it by another
 // way than the name the session gave it.
 struct spelling_row {
