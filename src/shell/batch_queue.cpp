@@ -432,6 +432,7 @@ int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& com
     settings().template_name = NEXT_COMMAND_LINE();
     settings().parameter_name = NEXT_COMMAND_LINE();
     settings().queue_folder = batch_queue_folder();
+    run = !name_refused("Queue", settings().template_name) && !name_refused("Queue", settings().parameter_name);
   } else {
     const dialog_choice choice = run_queue_dialog();
     run = choice != dialog_choice::kCancel;
