@@ -457,8 +457,8 @@ bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string
     // would give its job another file.
     if (const parameter_fields fields = parse_parameter_fields(line); fields[0] != name || !fields[1].empty()) {
       const std::string refusal = std::string(kCreateParametersCommand) + ": the name \"" + printable_excerpt(name) +
-                               "\" cannot be one field of a parameter line (a double quote, or a blank at "
-                               "an end); it is left out";
+                                  "\" cannot be one field of a parameter line (a double quote, or a blank at "
+                                  "an end); it is left out";
       WRITE_LOG_LINE(refusal);
       message_box(kButtonsOk, kIconExclamation, refusal + ".", "Queue Error");
       fail_step(refusal);
