@@ -21,6 +21,7 @@
 #include "session/session_files.h"
 #include "shell/analysis_entry.h"
 #include "shell/command_files.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -121,6 +122,10 @@ resume read_answer_file_command(deconv_state& s, const driver_event& event) {
   s.results_listed = 0;
   const std::string name = answer_file_to_read(s, event);
   if (name.empty() && !event.from_command_file()) return resume::kRedisplay;
+  if (name_refused(kReadAnswerFileKeyword, name)) {
+    s.copy.has_results = false;  // as after an answer file that cannot be read
+    return resume::kRefresh;
+  }
   s.context->log(kReadAnswerLog);
   record_command(std::string(kReadAnswerFileKeyword), {name});
   std::vector<std::string> lines;

@@ -271,7 +271,7 @@ std::string default_hardcopy_file(int driver) {
   return WORKING_FOLDER() + PROGRAM_BASE_NAME() + extension;
 }
 
-std::optional<graph_export_problem> PRINT_PLOT() {
+std::optional<graph_export_problem> PRINT_PLOT(const std::function<bool(const std::string&)>& refused) {
   if (GRF_LOADED() == 0) return std::nullopt;
   trace("IN PRINT_PLOT");
   const hardcopy_page page = size_hardcopy_page();
@@ -281,6 +281,7 @@ std::optional<graph_export_problem> PRINT_PLOT() {
   job.landscape = graph_page().landscape;
   job.title = "GRF_VIEW_OUT";
   if (!choose_graph_printer(job)) return std::nullopt;
+  if (const std::string file = graph_print_file(); !file.empty() && refused && refused(file)) return std::nullopt;
   int width = 0, height = 0;
   graph_printer_page_size(job, width, height);
   note_hardcopy_choice(job.landscape, width, height, page);

@@ -54,7 +54,9 @@ struct graph_export_problem {
   BoxIcon icon = kIconStop;
   box_words words;
 };
-std::optional<graph_export_problem> PRINT_PLOT();
+// A file the printer's dialog chose to print into passes the name gate handed
+// in as the file of HC_PLOT does.
+std::optional<graph_export_problem> PRINT_PLOT(const std::function<bool(const std::string&)>& refused = nullptr);
 // The file named in the options dialog passes the name gate handed in
 // (refused: true once it refused the name and told why), and nothing is
 // written when it refuses.

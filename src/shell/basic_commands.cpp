@@ -15,6 +15,7 @@
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
 #include "shell/common_dispatcher.h"
+#include "shell/file_name_gate.h"
 
 namespace tervalix {
 
@@ -94,7 +95,7 @@ int HANDLE_EDIT_GRAPHICS_INITIALISATION(int& /*event_type*/, Event& event_messag
 int HANDLE_PRINT_TEXT_FILE(int& /*event_type*/, Event& event_message, std::string& command_text) {
   if (starts_with_keyword(command_text, "print")) {
     std::string file_name = first_word_after(command_text, "print");
-    if (!PRINT_TEXT_FILE(file_name, " ", file_name))
+    if (!name_refused("PRINT", file_name) && !PRINT_TEXT_FILE(file_name, " ", file_name))
       fail_step("print " + file_name + ": the file could not be read, nothing was printed");
     return 1;
   }

@@ -43,6 +43,7 @@ constexpr int kRunButton = 1061, kTestButton = 1060, kCancelButton = 2;
 constexpr int kSaveLogsBox = 1021, kUseQueueBox = 1085;
 constexpr int kExitLines = 5;
 constexpr std::size_t kJobLineLength = 1024;
+constexpr std::string_view kCreateParametersCommand = "Create Parameters File";
 
 // What the session keeps between runs.
 struct queue_settings {
@@ -120,7 +121,7 @@ void choose_file(std::string& name, const std::string& mask, const std::string& 
 
 void create_parameters_from_dialog() {
   // The chosen file is replaced whole: one the session writes would be lost.
-  if (output_name_refused("Queue", settings().parameter_name)) return;
+  if (output_name_refused(kCreateParametersCommand, settings().parameter_name)) return;
   if (CREATE_PARAMETERS_FILE(settings().parameter_name, trim(get_field_text(kMaskField)))) return;
   queue_error("The Parameters File Could Not Be Written");
 }
@@ -438,6 +439,7 @@ int QUEUE_BATCH_JOBS(int& /*event_type*/, Event& event_message, std::string& com
     settings().template_name = NEXT_COMMAND_LINE();
     settings().parameter_name = NEXT_COMMAND_LINE();
     settings().queue_folder = batch_queue_folder();
+    run = !name_refused("Queue", settings().template_name) && !name_refused("Queue", settings().parameter_name);
   } else {
     const dialog_choice choice = run_queue_dialog();
     run = choice != dialog_choice::kCancel;
@@ -454,7 +456,22 @@ bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string
   const std::string folder = last == std::string::npos ? std::string() : parameter_file.substr(0, last + 1);
   std::string text;
   for (const std::string& name : list_files(folder, mask)) {
-    text += (name.find(' ') != std::string::npos ? "\"" + name + "\"" : name) + "\n";
+    // A name with a line end would make lines, and so jobs, of its own.
+    if (name_refused(kCreateParametersCommand, name)) continue;
+    const std::string line = name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+    // The run reads each line back as fields: a name that does not come back
+    // whole as the first field (a double quote in it, a blank at an end)
+    // would give its job another file.
+    if (const parameter_fields fields = parse_parameter_fields(line); fields[0] != name || !fields[1].empty()) {
+      const std::string refusal = std::string(kCreateParametersCommand) + ": the name \"" + printable_excerpt(name) +
+                                  "\" cannot be one field of a parameter line (a double quote, or a blank at "
+                                  "an end); it is left out";
+      WRITE_LOG_LINE(refusal);
+      message_box(kButtonsOk, kIconExclamation, refusal + ".", "Queue Error");
+      fail_step(refusal);
+      continue;
+    }
+    text += line + "\n";
   }
   return write_file_atomically(parameter_file, text);
 }

@@ -20,7 +20,10 @@ int QUEUE_BATCH_JOBS(int& event_type, Event& event_message, std::string& command
 
 // Writes into the parameter file the names of the files of its folder that
 // match mask, one a line, in double quotes when they hold a blank; no
-// matching file leaves the file empty. False when it cannot be written.
+// matching file leaves the file empty. A name that a line cannot hold as its
+// one field (a control character, a double quote that would end the field,
+// a blank at an end) is left out, told and a failed step. False when the
+// file cannot be written.
 bool CREATE_PARAMETERS_FILE(const std::string& parameter_file, const std::string& mask);
 
 // The lines of one job command file: the template lines (comment lines

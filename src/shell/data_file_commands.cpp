@@ -76,7 +76,10 @@ const data_file_form kWriteForms[] = {
      "Select a name for the csv output file", WRITE_CSV_DATA_FILE},
 };
 
-void record_and_write(const data_file_form& form, const std::string& file_name) {
+// The name as the writer writes it (without blanks at its end) is the one
+// the gate judges and the history records.
+void record_and_write(const data_file_form& form, const std::string& chosen) {
+  const std::string file_name = trim_right(chosen);
   if (output_name_refused(form.keyword, file_name)) return;
   WRITE_COMMAND_FILE_LINE(std::string(form.keyword) + " " + name_for_history(file_name));
   WRITE_LOG_LINE(form.log_text + file_name);

@@ -84,7 +84,7 @@ int HANDLE_PRINT_GRAPH(int& /*event_type*/, Event& event_message, std::string& c
     return 0;
   WRITE_COMMAND_FILE_LINE("PRINT_GRAF");
   WRITE_LOG_LINE("GRAPHIC FILE PRINTED");
-  show_problem(PRINT_PLOT());
+  show_problem(PRINT_PLOT([](const std::string& file) { return output_name_refused("PRINT_GRAF", file); }));
   return 1;
 }
 

@@ -39,7 +39,10 @@ const session_file_commands kSessionFiles[] = {
      "Select a name for the BST file", EDIT_ANSWER_FILE, PRINT_ANSWER_FILE, SAVE_ANSWER_FILE_AS},
 };
 
-void save_session_file_as(const session_file_commands& file, const std::string& name) {
+// The name as the file is saved under it (without blanks at its end) is the
+// one the gate judges.
+void save_session_file_as(const session_file_commands& file, const std::string& chosen) {
+  const std::string name = trim_right(chosen);
   if (output_name_refused(file.rename_keyword, name)) return;
   if (const std::optional<box_words> refusal = file.save_as(name)) {
     message_box(kButtonsOk, kIconExclamation, refusal->text, refusal->title);

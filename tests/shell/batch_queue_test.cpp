@@ -203,9 +203,33 @@ TEST_F(BatchQueue, CreateParametersFileListsTheMatchingFiles) {
   EXPECT_EQ(fs::file_size(parameters), 0u);
 }
 
-// Create replaces the chosen parameters file whole: chosen as the session
-// log, it is refused and the log the session writes stays the file it was.
-TEST_F(BatchQueue, CreateParametersIsRefusedOntoTheSessionLog) {
+// A listed name is a job's first field when the run reads its line back: a
+// name that would come back as other lines or another field is left out and
+// named, and the names around it are listed as before.
+TEST_F(BatchQueue, CreateParametersFileLeavesOutNamesThatReadBackAsOthers) {
+  fs::create_directories(session.file("data"));
+  const char* const kept[] = {"a\"b.dat", "razevir.dat", "x y.dat"};
+  const char* const left_out[] = {"razevir\nother.dat", "razevir\rother.dat", "\"q.dat", " lead.dat",
+                                  "x \"y.dat", "tail .dat "};
+  for (const char* name : kept) write_text(session.file("data") / name, "");
+  for (const char* name : left_out) write_text(session.file("data") / name, "");
+  const std::string parameters = session.file("data/jobs.par").string();
+  for (std::size_t k = 0; k < std::size(left_out); ++k) queue_box_answer(kAnswerYes);
+  ASSERT_TRUE(CREATE_PARAMETERS_FILE(parameters, "*.dat*"));
+  EXPECT_EQ(read_lines(parameters), (std::vector<std::string>{"a\"b.dat", "razevir.dat", "\"x y.dat\""}));
+  const std::vector<std::string> asked = asked_questions();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "Name Refused"), 2);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "Queue Error"), 4);
+  EXPECT_TRUE(contains(session.log_lines(),
+                       "Create Parameters File: the name \"\"q.dat\" cannot be one field of a parameter line (a "
+                       "double quote, or a blank at an end); it is left out"));
+}
+
+// Create in the dialog writes no file the session holds: the session log
+// chosen as the parameters file stays the file the session writes, with every
+// line it had.
+TEST_F(BatchQueue, CreateParametersFileRefusesTheSessionsOwnFiles) {
+  write_text(session.file("razevir.dat"), "");
   const std::string log = session_files().log_file;
   const auto inode = [&log] {
     struct stat status {};
@@ -213,13 +237,17 @@ TEST_F(BatchQueue, CreateParametersIsRefusedOntoTheSessionLog) {
     return status.st_ino;
   };
   const auto inode_before = inode();
+  const std::vector<std::string> log_before = session.log_lines();
   queue_file_answer(log);
   queue_box_answer(kAnswerYes);  // the refusal
   for (int id : {1058, 1057, 2}) push_button(id);
   EXPECT_EQ(queue_event("", kQueueBatchJobsItem), 1);
   EXPECT_TRUE(contains(asked_questions(), "Save As Refused"));
   EXPECT_EQ(inode(), inode_before);
-  EXPECT_TRUE(contains(session.log_lines(), "Queue REFUSED: " + log + " IS IN USE BY THIS SESSION"));
+  const std::vector<std::string> log_after = session.log_lines();
+  ASSERT_GT(log_after.size(), log_before.size());
+  EXPECT_TRUE(std::equal(log_before.begin(), log_before.end(), log_after.begin()));
+  EXPECT_TRUE(contains(log_after, "Create Parameters File REFUSED: " + log + " IS IN USE BY THIS SESSION"));
 }
 
 TEST_F(BatchQueue, OtherEventsAreNotTaken) {

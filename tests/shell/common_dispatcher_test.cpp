@@ -530,6 +530,32 @@ TEST_F(Dispatcher, RenameItemsSaveUnderTheChosenNameOrNothingOnCancel) {
   EXPECT_EQ(session_folder(), WORKING_FOLDER());
 }
 
+// A name chosen in a save dialog with a blank at its end is written without
+// it: the session's own files chosen so are refused as their own names are,
+// and keep their lines.
+TEST_F(Dispatcher, SavingOntoASessionFileNamedWithATrailingBlankIsRefused) {
+  read_example("razevir_pulses.dat");
+  returned_lines("READ_NATIVE razevir_pulses.dat\n");
+  const std::string history = session_files().command_file;
+  const std::string log = session_files().log_file;
+  for (const auto& [item, target] : {std::pair{kRenameLogItem, history}, std::pair{kWriteNativeItem, log}}) {
+    SCOPED_TRACE(target);
+    const std::string before = testing_shell::read_text(target);
+    ASSERT_FALSE(before.empty());
+    clear_question_record();
+    queue_file_answer(target + " ");
+    queue_box_answer(kAnswerYes);  // the refusal
+    post_event(menu_event(item));
+    Event key;
+    key.kind = kEventKey;
+    post_event(key);
+    EXPECT_EQ(returned_event().kind, kEventKey);
+    EXPECT_TRUE(contains(asked_questions(), "Save As Refused"));
+    EXPECT_EQ(testing_shell::read_text(target).substr(0, before.size()), before);
+  }
+  EXPECT_EQ(session_files().log_file, log);
+}
+
 // The view items open the session's log, command history and answer file,
 // and the graph settings item the system folder's grf_view.ini, each in the
 // editor window under its name.

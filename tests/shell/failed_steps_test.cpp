@@ -164,6 +164,12 @@ const failed_step kSteps[] = {
      "Every point in use has the same concentration", run_after::kGoesOn, write_short_series},
     {"an answer file that is missing", "Algorithm Deconv\nDECON_BST_FROM_FILE\nmissing.bst",
      "Read Answer File: The answer file \"missing.bst\" cannot be read.", run_after::kGoesOn},
+    {"an answer file named with a control character", "Algorithm Deconv\nDECON_BST_FROM_FILE\nrazevir\tmodel.bst",
+     "DECON_BST_FROM_FILE refused: the name holds a line break or another", run_after::kGoesOn},
+    {"a PRINT of a name with a control character", "PRINT razevir\tpulses.dat",
+     "PRINT refused: the name holds a line break or another", run_after::kGoesOn},
+    {"a Queue of a template named with a control character", "Queue YES\nrazevir\tjobs.tpl\nrazevir.par",
+     "Queue refused: the name holds a line break or another", run_after::kGoesOn},
     {"an algorithm of no such key", "Algorithm Razevirometry", "Algorithm Razevirometry: no analysis has this key",
      run_after::kGoesOn},
 };

@@ -13,6 +13,7 @@
 #include "platform/main_window.h"
 #include "platform/process.h"
 #include "platform/questions.h"
+#include "platform/raster_export.h"
 #include "session/menu_ids.h"
 #include "shell_fixture.h"
 #include "session/folders.h"
@@ -184,6 +185,27 @@ TEST_F(GraphicsCommands, AnExportToAFileOfTheSessionIsRefused) {
     if (row.written) {
       EXPECT_EQ(read_text(WORKING_FOLDER() + row.name).rfind("%!PS", 0), 0u);
     }
+  }
+}
+
+// A print into a file (the print dialog's choice) passes the name gate as an
+// export does: an ordinary file is written, the session's log is refused and
+// keeps its bytes.
+TEST_F(GraphicsCommands, PrintingTheGraphIntoAFileOfTheSessionIsRefused) {
+  returned_lines("LOAD_GRAF two.grf\n");
+  const std::string log_file = session_files().log_file;
+  for (const auto& [name, written] : {std::pair{WORKING_FOLDER() + "graph.pdf", true}, std::pair{log_file, false}}) {
+    SCOPED_TRACE(name);
+    const std::string before = read_text(log_file);
+    set_graph_print_pdf_file(name);
+    queue_box_answer(kAnswerYes);  // the printer's dialog
+    if (!written) queue_box_answer(kAnswerYes);  // the refusal's box (OK)
+    returned_lines("PRINT_GRAF\n");
+    set_graph_print_pdf_file("");
+    EXPECT_EQ(read_text(log_file).substr(0, before.size()), before);
+    EXPECT_EQ(read_text(log_file).find("%PDF"), std::string::npos);
+    EXPECT_EQ(contains(asked_questions(), "Save As Refused"), !written);
+    if (written) EXPECT_EQ(read_text(name).rfind("%PDF", 0), 0u);
   }
 }
 
