@@ -205,8 +205,12 @@ TEST_F(FileSystemCommands, EveryRecordReplaysOnTheFilesItNamed) {
       ASSERT_EQ(command(line), 1);
       ASSERT_EQ(session.command_lines().back(), c.record);
       EXPECT_EQ(session.log_lines().back(), c.record);
-      if (*c.made) EXPECT_TRUE(fs::exists(session.file(c.made)));
-      if (*c.deleted) EXPECT_FALSE(fs::exists(session.file(c.deleted)));
+      if (*c.made) {
+        EXPECT_TRUE(fs::exists(session.file(c.made)));
+      }
+      if (*c.deleted) {
+        EXPECT_FALSE(fs::exists(session.file(c.deleted)));
+      }
       EXPECT_EQ(read_text(session.file("copy")), "decoy\n");
       line = session.command_lines().back();
     }

@@ -205,7 +205,9 @@ TEST_F(GraphicsCommands, PrintingTheGraphIntoAFileOfTheSessionIsRefused) {
     EXPECT_EQ(read_text(log_file).substr(0, before.size()), before);
     EXPECT_EQ(read_text(log_file).find("%PDF"), std::string::npos);
     EXPECT_EQ(contains(asked_questions(), "Save As Refused"), !written);
-    if (written) EXPECT_EQ(read_text(name).rfind("%PDF", 0), 0u);
+    if (written) {
+      EXPECT_EQ(read_text(name).rfind("%PDF", 0), 0u);
+    }
   }
 }
 
