@@ -139,12 +139,12 @@ std::string last_command_line_place() {
   return "line " + std::to_string(files().last_line_read.line) + " of command file " + files().last_line_read.file;
 }
 
-std::string log_unclaimed_command_line() {
-  if (!files().unclaimed_line) return "";
-  const auto [place, text] = *std::exchange(files().unclaimed_line, std::nullopt);
+void log_unclaimed_command_line() {
+  if (!files().unclaimed_line) return;
+  const auto& [place, text] = *files().unclaimed_line;
   WRITE_LOG_LINE("Line " + std::to_string(place.line) + " of command file " + place.file +
                  " is no command and is skipped: " + text);
-  return text;
+  files().unclaimed_line.reset();
 }
 
 void end_command_file_run() {

@@ -37,9 +37,8 @@ void claim_command_line();
 // True, and the line counts as recognised, when the command text begins with
 // the keyword as a whole word.
 bool recognises_command(std::string_view command_text, std::string_view keyword);
-// Logs the command line handed out last when no handler recognised it, and
-// returns it ("" when a handler recognised it, or none was handed out).
-std::string log_unclaimed_command_line();
+// Logs the command line handed out last when no handler recognised it.
+void log_unclaimed_command_line();
 // Where the line read last stands: "line 5 of command file /folder/run.bat".
 std::string last_command_line_place();
 

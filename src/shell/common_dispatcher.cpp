@@ -10,13 +10,11 @@
 #include "data/data_store.h"
 #include "platform/kit.h"
 #include "platform/main_window.h"
-#include "numeric_text/text_utils.h"
 #include "platform/terminating_signals.h"
 #include "session/folders.h"
 #include "session/session_files.h"
 #include "session/termination.h"
 #include "shell/algorithm_table.h"
-#include "shell/analysis_command.h"
 #include "shell/batch_queue.h"
 #include "shell/command_files.h"
 #include "shell/common_commands.h"
@@ -50,21 +48,6 @@ int refuse_books_without_data(int& /*event_type*/, Event& /*event_message*/, std
   WRITE_LOG_LINE("BOOKS IGNORED: NO DATA SET IS LOADED");
   fail_step("BOOKS: no data set is loaded, no book was written");
   return 1;
-}
-
-// An analysis command that no analysis took: its analysis is not running (no
-// data set is loaded, another analysis is selected, or it refused to start).
-// Nothing was calculated, and going on would run its argument lines as
-// commands and the lines after it on no calculation: the run ends.
-void refuse_analysis_command_not_taken(const std::string& line) {
-  for (const command_declaration& command : declared_analysis_commands()) {
-    if (!starts_with_keyword(line, command.heading.keyword)) continue;
-    fail_step(std::string(command.heading.keyword) + " is a command of " + ALGORITHM_ROW(command.algorithm_row).key +
-                  ", which is not running: nothing was calculated, and the command file ends here rather than run "
-                  "its argument lines as commands.",
-              step_end::kRunEnds, "Analysis Not Running");
-    return;
-  }
 }
 
 // The test chain in its order.
@@ -150,7 +133,7 @@ int HANDLE_COMMON_EVENT(int& event_type, Event& event_message, std::string& comm
     if (refresh) refresh_main_window();
     refresh = true;
     judge_step_outcome();
-    refuse_analysis_command_not_taken(log_unclaimed_command_line());
+    log_unclaimed_command_line();
     act_on_terminating_signal();  // a command file takes no kit pass between its lines
     const std::string line = command_file_depth() > 0 ? NEXT_COMMAND_LINE() : std::string();
     if (!line.empty()) {

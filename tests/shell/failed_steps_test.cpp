@@ -2,11 +2,10 @@
 // Every failing step names its cause (on standard error or in the log) and
 // makes the exit status 1. A step after which going on would act on other
 // data, in another folder or on lines read out of place (a failed read,
-// import or conversion, a SELECT of nothing, a failed CD, an analysis command
-// whose argument lines are refused or whose analysis is not running) ends the
-// run there: nothing is written under the name the file gives next. Every
-// other failure is counted while the run goes on; a Store after a failed fit
-// stores nothing and the batch goes on.
+// import or conversion, a SELECT of nothing, a failed CD, an analysis whose
+// argument lines are refused) ends the run there: nothing is written under
+// the name the file gives next. Every other failure is counted while the run
+// goes on; a Store after a failed fit stores nothing and the batch goes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,11 +116,6 @@ const failed_step kSteps[] = {
      "SELECT razevir_rhythm.dat\nAlgorithm Cosine\nCOSINE_CALCULATE\nabc T\n<default> <default>\n"
      "<default> <default>\n<default> <default>\n<default> <default>",
      "COSINE_CALCULATE refused", run_after::kEnds},
-    {"a calculation of an analysis that refused to start (one set, two needed)",
-     "RESET\nREAD_NATIVE razevir_pulses.dat\nAlgorithm X_ApEn\nXAPEN_CALCULATE\n1\n1\n1\n0.2",
-     "XAPEN_CALCULATE is a command of X_ApEn, which is not running", run_after::kEnds},
-    {"a calculation of an analysis that is not selected", "Algorithm Gantrelo\nAPEN_CALCULATE\n0\n1\n0.2\n100",
-     "APEN_CALCULATE is a command of ApEn, which is not running", run_after::kEnds},
     {"Gold's method refused", "Algorithm Gold_Method\nGOLD_PARAMETERS\n9\n<default>\n<default>\n<default>",
      "GOLD_PARAMETERS", run_after::kEnds},
     {"Pulse that cannot start", "Algorithm Pulse\npulse_CALCULATE\n45\n0\n0\n0\n0\n0\n<default>\n3\n1.645\n1.645",

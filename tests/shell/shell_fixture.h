@@ -75,7 +75,6 @@ struct scratch_session {
       EXPECT_EQ(type, kEventCommandLine);
       EXPECT_EQ(message.value1, -1);
       if (text == "END_OF_TEST") return returned;
-      claim_command_line();  // taken, as the analysis whose line it is would take it
       returned.push_back(text);
     }
   }
