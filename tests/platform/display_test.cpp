@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/files.h"
@@ -140,7 +141,9 @@ TEST(Display, AFailedStartOfTheDisplayIsTriedAgain) {
 // After a Cross-ApEn calculation the user clicks into R=, presses Tab with
 // nothing changed and clicks Print Results (real pointer and key events on
 // an Xvfb display under Openbox): the focus change is reported, reloads
-// nothing, and Print Results is still there to be clicked.
+// nothing, and Print Results is still there to be clicked. Where the focus
+// stood before the click is the window manager's doing (on a loaded machine
+// another field can hold it): the click into R= then reports that change too.
 TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
   if (!testing_support::window_manager_tools_installed()) GTEST_SKIP() << "Xvfb, Openbox or xdotool is not installed";
   testing_support::scratch_root scratch;
@@ -148,6 +151,7 @@ TEST(Display, CrossApEnKeepsPrintResultsThroughAFieldEventThatChangesNothing) {
   std::ifstream walk(scratch.file("walk.txt"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(walk, line);) lines.push_back(line);
+  if (lines.size() == 3 && std::regex_match(lines[0], std::regex("field [0-9]+ -> 1095"))) lines.erase(lines.begin());
   EXPECT_EQ(lines, (std::vector<std::string>{"field 1095 -> 1006", "printed"}));
 }
 
